@@ -1,0 +1,209 @@
+#include "model/IniFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "model/AtomicFile.h"
+#include "model/Error.h"
+#include "model/ScriptFile.h"
+#include "model/Utf8.h"
+
+namespace quenvale {
+namespace {
+
+std::string_view Trim(std::string_view s) noexcept {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// ASCII case folding, as the profile routines match names.
+bool SameName(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+// Names and values cannot hold line breaks; they would split the line.
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+IniFile IniFile::Parse(std::string_view text) {
+  IniFile ini;
+  if (text.compare(0, utf8::kByteOrderMark.size(), utf8::kByteOrderMark) == 0) {
+    text.remove_prefix(utf8::kByteOrderMark.size());
+  }
+  for (std::string_view raw : model::SplitTextLines(text)) {
+    Line line;
+    line.raw = std::string(raw);
+    const std::string_view t = Trim(raw);
+    if (!t.empty() && t.front() == '[') {
+      const std::size_t close = t.find(']');
+      line.kind = Line::kSection;
+      line.section = std::string(Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1)));
+    } else if (!t.empty() && t.front() != ';' && t.front() != '#') {
+      const std::size_t eq = t.find('=');
+      if (eq != std::string_view::npos) {
+        line.kind = Line::kEntry;
+        line.key = std::string(Trim(t.substr(0, eq)));
+        line.value = Unquote(Trim(t.substr(eq + 1)));
+      }
+    }
+    ini.lines_.push_back(std::move(line));
+  }
+  return ini;
+}
+
+IniFile IniFile::Load(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return IniFile();
+  return Parse(ReadWholeFile(path));
+}
+
+std::string IniFile::Serialize() const {
+  std::string out;
+  for (const Line& line : lines_) {
+    out += line.raw;
+    out += "\r\n";
+  }
+  return out;
+}
+
+void IniFile::Save(const std::string& path) const { WriteFileAtomically(path, Serialize()); }
+
+std::ptrdiff_t IniFile::findSection(std::string_view section) const {
+  const std::string_view name = Trim(section);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind == Line::kSection && SameName(lines_[i].section, name)) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+std::ptrdiff_t IniFile::sectionEnd(std::ptrdiff_t header) const {
+  std::size_t i = static_cast<std::size_t>(header) + 1;
+  while (i < lines_.size() && lines_[i].kind != Line::kSection) ++i;
+  return static_cast<std::ptrdiff_t>(i);
+}
+
+std::ptrdiff_t IniFile::findKey(std::string_view section, std::string_view key) const {
+  const std::ptrdiff_t header = findSection(section);
+  if (header < 0) return -1;
+  const std::string_view name = Trim(key);
+  const std::ptrdiff_t end = sectionEnd(header);
+  for (std::ptrdiff_t i = header + 1; i < end; ++i) {
+    const Line& line = lines_[static_cast<std::size_t>(i)];
+    if (line.kind == Line::kEntry && SameName(line.key, name)) return i;
+  }
+  return -1;
+}
+
+bool IniFile::HasSection(std::string_view section) const { return findSection(section) >= 0; }
+
+std::vector<std::string> IniFile::SectionNames() const {
+  std::vector<std::string> names;
+  for (const Line& line : lines_) {
+    if (line.kind != Line::kSection) continue;
+    bool seen = false;
+    for (const std::string& n : names) seen = seen || SameName(n, line.section);
+    if (!seen) names.push_back(line.section);
+  }
+  return names;
+}
+
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+  const std::ptrdiff_t at = findKey(section, key);
+  if (at < 0) return std::nullopt;
+  return lines_[static_cast<std::size_t>(at)].value;
+}
+
+std::string IniFile::GetString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  if (auto value = Get(section, key)) return *value;
+  return std::string(fallback);
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const std::ptrdiff_t header = findSection(section);
+  if (header < 0) return entries;
+  const std::ptrdiff_t end = sectionEnd(header);
+  for (std::ptrdiff_t i = header + 1; i < end; ++i) {
+    const Line& line = lines_[static_cast<std::size_t>(i)];
+    if (line.kind != Line::kEntry) continue;
+    bool duplicate = false;
+    for (const auto& e : entries) duplicate = duplicate || SameName(e.first, line.key);
+    if (!duplicate) entries.emplace_back(line.key, line.value);
+  }
+  return entries;
+}
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+  Line entry;
+  entry.kind = Line::kEntry;
+  entry.key = OneLine(Trim(key));
+  entry.value = OneLine(Trim(value));
+  entry.raw = entry.key + "=" + entry.value;
+  // A value that the reader would unquote is stored as it was given.
+  entry.value = Unquote(entry.value);
+
+  if (const std::ptrdiff_t at = findKey(section, key); at >= 0) {
+    lines_[static_cast<std::size_t>(at)] = std::move(entry);
+    return;
+  }
+  if (const std::ptrdiff_t header = findSection(section); header >= 0) {
+    // After the section's last entry, before the blank lines that close it.
+    std::ptrdiff_t insert = sectionEnd(header);
+    while (insert > header + 1 && Trim(lines_[static_cast<std::size_t>(insert - 1)].raw).empty()) --insert;
+    lines_.insert(lines_.begin() + insert, std::move(entry));
+    return;
+  }
+  if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(Line{});
+  Line header;
+  header.kind = Line::kSection;
+  header.section = OneLine(Trim(section));
+  header.raw = "[" + header.section + "]";
+  lines_.push_back(std::move(header));
+  lines_.push_back(std::move(entry));
+}
+
+bool IniFile::RemoveKey(std::string_view section, std::string_view key) {
+  const std::ptrdiff_t at = findKey(section, key);
+  if (at < 0) return false;
+  lines_.erase(lines_.begin() + at);
+  return true;
+}
+
+bool IniFile::RemoveSection(std::string_view section) {
+  const std::ptrdiff_t header = findSection(section);
+  if (header < 0) return false;
+  lines_.erase(lines_.begin() + header, lines_.begin() + sectionEnd(header));
+  return true;
+}
+
+void WriteIniValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
+  IniFile ini = IniFile::Load(path);
+  ini.Set(section, key, value);
+  ini.Save(path);
+}
+
+}  // namespace quenvale

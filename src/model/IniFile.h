@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quenvale {
+
+// An INI file as Windows' profile routines read and write it: [section] and
+// key=value lines, names matched without regard to case, blanks around names
+// and values trimmed, a value in matching quotes read without them. Every
+// line that is not changed (comments, unknown lines, other sections) is kept
+// exactly as it was. The first of duplicate sections or keys wins.
+class IniFile {
+ public:
+  IniFile() = default;
+
+  // Parses UTF-8 text with or without a byte-order mark.
+  static IniFile Parse(std::string_view text);
+  // A missing file gives an empty IniFile; an unreadable one throws Error.
+  static IniFile Load(const std::string& path);
+
+  // UTF-8 without a byte-order mark, CR LF line ends.
+  std::string Serialize() const;
+  // Atomic, like script saves. Throws Error "Cannot create file "%s". %s".
+  void Save(const std::string& path) const;
+
+  bool HasSection(std::string_view section) const;
+  std::vector<std::string> SectionNames() const;
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+  std::string GetString(std::string_view section, std::string_view key, std::string_view fallback = {}) const;
+  // The key=value entries of a section, in file order (keys as written).
+  std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+
+  // Replaces the value of an existing key in place, or adds the key at the end
+  // of its section, or adds the section at the end of the file.
+  void Set(std::string_view section, std::string_view key, std::string_view value);
+  bool RemoveKey(std::string_view section, std::string_view key);
+  bool RemoveSection(std::string_view section);
+
+ private:
+  struct Line {
+    std::string raw;      // the text as read, or as written for a changed line
+    std::string section;  // for a section header: its trimmed name
+    std::string key;      // for an entry: its trimmed key
+    std::string value;    // for an entry: its value as read back
+    enum Kind { kOther, kSection, kEntry } kind = kOther;
+  };
+  std::vector<Line> lines_;
+
+  std::ptrdiff_t findSection(std::string_view section) const;
+  std::ptrdiff_t sectionEnd(std::ptrdiff_t header) const;
+  std::ptrdiff_t findKey(std::string_view section, std::string_view key) const;
+};
+
+// Read-modify-write of one key in a file.
+void WriteIniValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
+
+}  // namespace quenvale

@@ -1,0 +1,191 @@
+#include "model/ScriptFile.h"
+
+#include <cstring>
+
+#include "model/AtomicFile.h"
+#include "model/Error.h"
+#include "model/Utf8.h"
+
+namespace quenvale::model {
+namespace {
+
+bool NeedsEncoding(std::string_view text) noexcept {
+  if (text.substr(0, kEncodedFieldPrefix.size()) == kEncodedFieldPrefix) return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') return true;
+    if (c == '<' && text.compare(i, kFieldSeparator.size(), kFieldSeparator) == 0) return true;
+  }
+  return false;
+}
+
+int HexValue(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool IsEncoded(std::string_view stored) noexcept {
+  return stored.size() >= kEncodedFieldPrefix.size() &&
+         std::memcmp(stored.data(), kEncodedFieldPrefix.data(), kEncodedFieldPrefix.size()) == 0;
+}
+
+std::string Piece(std::string_view stored) {
+  return IsEncoded(stored) ? DecodeField(stored) : std::string(stored);
+}
+
+void AppendField(std::string& out, std::string_view text) {
+  if (NeedsEncoding(text)) {
+    out += EncodeField(text);
+  } else {
+    out.append(text);
+  }
+  out.append(kFieldSeparator);
+}
+
+}  // namespace
+
+std::string EncodeField(std::string_view text) {
+  if (!NeedsEncoding(text)) return std::string(text);
+  std::string out(kEncodedFieldPrefix);
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    switch (c) {
+      case '%': out += "%25"; break;
+      case '\r': out += "%0D"; break;
+      case '\n': out += "%0A"; break;
+      case '<': out += "%3C"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string DecodeField(std::string_view stored) {
+  if (!IsEncoded(stored)) return std::string(stored);
+  stored.remove_prefix(kEncodedFieldPrefix.size());
+  std::string out;
+  out.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] == '%' && i + 2 < stored.size()) {
+      const int hi = HexValue(stored[i + 1]);
+      const int lo = HexValue(stored[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += stored[i];
+  }
+  return out;
+}
+
+std::vector<std::string> SplitFields(std::string_view textLine) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = textLine.find(kFieldSeparator, start);
+    if (at == std::string_view::npos) break;
+    pieces.push_back(Piece(textLine.substr(start, at - start)));
+    start = at + kFieldSeparator.size();
+  }
+  if (start < textLine.size()) pieces.push_back(Piece(textLine.substr(start)));
+  return pieces;
+}
+
+std::optional<ScriptLine> ParseScriptLine(std::string_view textLine) {
+  const std::size_t first = textLine.find(kFieldSeparator);
+  if (first == std::string_view::npos) return std::nullopt;
+  ScriptLine line;
+  line.caption = Piece(textLine.substr(0, first));
+  line.columns.reserve(kColumnCount);
+  std::size_t start = first + kFieldSeparator.size();
+  for (;;) {
+    const std::size_t at = textLine.find(kFieldSeparator, start);
+    if (at == std::string_view::npos) break;
+    line.columns.push_back(Piece(textLine.substr(start, at - start)));
+    start = at + kFieldSeparator.size();
+  }
+  if (start < textLine.size()) line.columns.push_back(Piece(textLine.substr(start)));
+  return line;
+}
+
+void ReadScriptLine(std::vector<ScriptLine>& lines, std::string_view textLine) {
+  if (auto line = ParseScriptLine(textLine)) lines.push_back(std::move(*line));
+}
+
+std::vector<std::string_view> SplitTextLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string ReadScriptText(const std::string& path) {
+  std::string text = ReadWholeFile(path);
+  if (text.compare(0, utf8::kByteOrderMark.size(), utf8::kByteOrderMark) == 0) {
+    text.erase(0, utf8::kByteOrderMark.size());
+  }
+  if (!utf8::IsValid(text)) throw Error(std::string(kNoUnicodeMapping));
+  return text;
+}
+
+std::vector<ScriptLine> ParseScriptText(std::string_view text) {
+  std::vector<ScriptLine> lines;
+  lines.reserve(text.size() / 64 + 1);
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      ReadScriptLine(lines, text.substr(start, i - start));
+      i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) ReadScriptLine(lines, text.substr(start));
+  return lines;
+}
+
+std::vector<ScriptLine> LoadScriptFile(const std::string& path) { return ParseScriptText(ReadScriptText(path)); }
+
+std::string FormatScriptFile(const std::vector<ScriptLine>& lines) {
+  std::size_t size = utf8::kByteOrderMark.size();
+  for (const ScriptLine& line : lines) {
+    if (!line.complete()) throw Error(ListIndexOutOfBounds(static_cast<int>(line.columns.size())));
+    size += line.caption.size() + 11 * kFieldSeparator.size() + 2;
+    for (int c = 0; c < kColumnCount; ++c) size += line.columns[static_cast<std::size_t>(c)].size();
+  }
+  std::string out;
+  out.reserve(size);
+  out.append(utf8::kByteOrderMark);
+  for (const ScriptLine& line : lines) {
+    AppendField(out, line.caption);
+    for (int c = 0; c < kColumnCount; ++c) AppendField(out, line.columns[static_cast<std::size_t>(c)]);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void WriteScriptFile(const std::string& path, const std::vector<ScriptLine>& lines) {
+  WriteFileAtomically(path, FormatScriptFile(lines));
+}
+
+}  // namespace quenvale::model

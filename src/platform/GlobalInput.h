@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/Keys.h"
+#include "platform/Types.h"
+
+namespace quenvale::platform {
+
+// System-wide hot keys. The handler runs on the backend's own thread, so a
+// stop key reaches a running script even while the window is busy.
+class HotKeys {
+ public:
+  using Handler = std::function<void(int id)>;
+  virtual ~HotKeys() = default;
+  virtual void setHandler(Handler handler) = 0;
+  // False when the combination cannot be had (taken by another program).
+  virtual bool registerHotKey(int id, KeyCombo combo) = 0;
+  virtual void unregisterHotKey(int id) = 0;
+};
+
+// A low-level mouse hook: reports left and right button presses anywhere on
+// the screen, on the backend's own thread.
+class MouseHook {
+ public:
+  using Handler = std::function<void(MouseButton button, Point screen)>;
+  virtual ~MouseHook() = default;
+  virtual bool start(Handler handler) = 0;
+  virtual void stop() = 0;
+};
+
+}  // namespace quenvale::platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quenvale::platform {
+
+class StopSignal;
+
+// Opens a file, program or address with its associated handler. The target is
+// handed over as one argument, never to a shell.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  virtual bool open(const std::string& target) = 0;
+};
+
+enum class PowerAction { LogOff, ShutDown, Restart, Sleep };
+
+class Power {
+ public:
+  virtual ~Power() = default;
+  virtual bool perform(PowerAction action) = 0;
+};
+
+// Monotonic time and interruptible waits.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds of a monotonic clock, wrapping at 2^32.
+  virtual std::uint32_t tickCount() = 0;
+  // Waits `ms` milliseconds (nothing for ms <= 0); false when `stop` ended it.
+  virtual bool sleepFor(int ms, StopSignal& stop) = 0;
+};
+
+// The file actions of scripts and the reading of sub-scripts.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // A regular file, links followed.
+  virtual bool isRegularFile(const std::string& path) = 0;
+  // Replaces an existing destination.
+  virtual bool copyFile(const std::string& from, const std::string& to) = 0;
+  virtual bool deleteFile(const std::string& path) = 0;
+  // A script file's UTF-8 text without its byte-order mark; throws Error.
+  virtual std::string readScriptText(const std::string& path) = 0;
+};
+
+// The plain modal message box of "SHOW MESSAGE"; returns when it is closed.
+class MessageService {
+ public:
+  virtual ~MessageService() = default;
+  virtual void showMessage(std::string_view text) = 0;
+};
+
+}  // namespace quenvale::platform

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "model/ScriptLine.h"
+#include "platform/StopSignal.h"
+#include "run/ActionExecutor.h"
+
+namespace quenvale::run {
+
+// The one seam to the UI thread. The GUI posts `fn` to its event loop and
+// blocks until it has run; the CLI and the core tests call it directly. When
+// `stop` is requested before `fn` has started, `fn` is dropped and invoke
+// returns false, so a UI thread that waits for a stopping run never deadlocks.
+class UiBridge {
+ public:
+  virtual ~UiBridge() = default;
+  virtual bool invoke(const std::function<void()>& fn, platform::StopSignal* stop = nullptr) = 0;
+};
+
+class DirectUiBridge final : public UiBridge {
+ public:
+  bool invoke(const std::function<void()>& fn, platform::StopSignal* stop = nullptr) override;
+};
+
+// The lines a run plays. Used on the UI thread only, through the bridge.
+class ScriptSource {
+ public:
+  virtual ~ScriptSource() = default;
+  // False once the script has gone (its tab closed): the run then ends.
+  virtual bool available() const = 0;
+  // nullptr past the end of the list.
+  virtual const model::ScriptLine* lineAt(int index) const = 0;
+};
+
+enum class RunEnd { Finished, Stopped, Failed, ScriptClosed };
+
+struct RunFailure {
+  int line = 0;  // 1-based position of the failing line in the run's script
+  std::string reason;
+  std::vector<Location> where;  // sub-script lines it passed through
+  // "3: sub.ini:2: reason" style text without the script name.
+  std::string describe() const;
+};
+
+// Told about a run on the UI thread, through the bridge.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void runProgress(const std::string& text) = 0;
+  // Always the last call of a run. `failure` is set for RunEnd::Failed only.
+  virtual void runEnded(RunEnd end, const RunFailure* failure) = 0;
+};
+
+struct RunSettings {
+  int firstLine = 0;  // 0-based, inclusive
+  int lastLine = 0;
+  int repeatCount = 1;  // -1 endless
+  // The interval text, read on the UI thread at the end of every pass.
+  std::function<std::string()> intervalText = [] { return std::string("100"); };
+};
+
+inline constexpr std::string_view kProgressFormat = "Hiện tại/Kết thúc: %d/%d";
+inline constexpr std::string_view kRunFinished = "Đã chạy xong kịch bản";
+std::string ProgressText(int current, int total);
+
+class RunSet;
+
+// Plays a range of lines on its own worker thread. Destroying a runner stops
+// it and waits for the worker.
+class ScriptRunner {
+ public:
+  ScriptRunner(ActionExecutor& executor, UiBridge& bridge, std::shared_ptr<ScriptSource> source,
+               RunObserver& observer, RunSettings settings, RunSet* runs = nullptr);
+  ~ScriptRunner();
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+  void start();
+  // Any thread; the run performs no further line or wait.
+  void requestStop() noexcept;
+  void join();
+  bool finished() const noexcept;
+  platform::StopSignal& stopSignal() noexcept { return stop_; }
+
+ private:
+  void execute();
+
+  ActionExecutor& executor_;
+  UiBridge& bridge_;
+  std::shared_ptr<ScriptSource> source_;
+  RunObserver& observer_;
+  RunSettings settings_;
+  RunSet* runs_;
+  platform::StopSignal stop_;
+  std::atomic<bool> finished_{false};
+  std::thread worker_;
+};
+
+// Every run that is going; Stop ends them all.
+class RunSet {
+ public:
+  void add(ScriptRunner* runner);
+  void remove(ScriptRunner* runner);
+  void stopAll() noexcept;
+  bool empty() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<ScriptRunner*> runners_;
+};
+
+}  // namespace quenvale::run
