@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace quenvale::ui {
+
+enum class Answer { Yes, No, Cancel };
+
+// Every modal box and file dialog of the program goes through this seam, so
+// tests answer them without blocking.
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+  // An information or error box with one OK button.
+  virtual void inform(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A question with Yes and No buttons and the question icon.
+  virtual Answer ask(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // nullopt when cancelled.
+  virtual std::optional<QString> openFile(QWidget* parent, const QString& filter) = 0;
+  virtual std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+};
+
+// The real boxes and dialogs (QMessageBox, QFileDialog).
+class WidgetPrompts final : public Prompts {
+ public:
+  void inform(QWidget* parent, const QString& caption, const QString& text) override;
+  Answer ask(QWidget* parent, const QString& caption, const QString& text) override;
+  std::optional<QString> openFile(QWidget* parent, const QString& filter) override;
+  std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+};
+
+}  // namespace quenvale::ui
