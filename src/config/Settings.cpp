@@ -1,0 +1,115 @@
+#include "config/Settings.h"
+
+#include <sys/stat.h>
+
+#include "config/Text.h"
+#include "model/Error.h"
+#include "model/IniFile.h"
+
+namespace quenvale::config {
+namespace {
+
+constexpr std::string_view kHotKeyKeys[kHotKeyCount] = {kKeyGetPosHK, kKeyPlayHK, kKeyStopHK};
+
+std::optional<IniFile> LoadConfig(const std::string& configDir) {
+  if (!ConfigExists(configDir)) return std::nullopt;
+  try {
+    return IniFile::Load(ConfigPath(configDir));
+  } catch (const Error&) {
+    // An unreadable file must not keep the program from starting.
+    return std::nullopt;
+  }
+}
+
+bool ReadBool(const IniFile& ini, std::string_view key, bool fallback) {
+  const std::optional<std::string> value = ini.Get(kSettingsSection, key);
+  if (!value) return fallback;
+  if (*value == kTrue) return true;
+  if (*value == kFalse) return false;
+  return fallback;
+}
+
+ShortCut ReadShortCut(const IniFile& ini, std::string_view key, ShortCut fallback) {
+  const ShortCut value = TextToShortCut(ini.GetString(kSettingsSection, key));
+  return value != 0 ? value : fallback;
+}
+
+}  // namespace
+
+ShortCut Settings::hotKey(int id) const noexcept {
+  switch (id) {
+    case kGetPosHotKey: return getPosHK;
+    case kPlayHotKey: return playHK;
+    case kStopHotKey: return stopHK;
+    default: return 0;
+  }
+}
+
+ShortCut& Settings::hotKey(int id) noexcept {
+  switch (id) {
+    case kPlayHotKey: return playHK;
+    case kStopHotKey: return stopHK;
+    default: return getPosHK;
+  }
+}
+
+ShortCut Settings::DefaultHotKey(int id) noexcept { return Settings{}.hotKey(id); }
+
+std::string ConfigPath(const std::string& configDir) {
+  if (configDir.empty()) return std::string(kConfigFileName);
+  std::string path = configDir;
+  if (path.back() != '/') path += '/';
+  path += kConfigFileName;
+  return path;
+}
+
+bool ConfigExists(const std::string& configDir) {
+  struct stat st {};
+  return ::stat(ConfigPath(configDir).c_str(), &st) == 0;
+}
+
+std::optional<Settings> ReadSettings(const std::string& configDir, const std::vector<std::string>& styles) {
+  const std::optional<IniFile> ini = LoadConfig(configDir);
+  if (!ini) return std::nullopt;
+  Settings s;
+  for (int id = 0; id < kHotKeyCount; ++id) {
+    s.hotKey(id) = ReadShortCut(*ini, kHotKeyKeys[id], Settings::DefaultHotKey(id));
+  }
+  s.minimize = ReadBool(*ini, kKeyMinimize, s.minimize);
+  s.activate = ReadBool(*ini, kKeyActivate, s.activate);
+  s.clear = ReadBool(*ini, kKeyClear, s.clear);
+  const std::string theme = ini->GetString(kSettingsSection, kKeyTheme);
+  if (styles.empty()) {
+    if (!theme.empty()) s.theme = theme;
+  } else {
+    for (const std::string& style : styles) {
+      if (SameTextNoCase(style, theme)) {
+        s.theme = style;
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+std::string StoredHotKeyText(const std::string& configDir, int id) {
+  const std::optional<Settings> s = ReadSettings(configDir);
+  return ShortCutToText(s ? s->hotKey(id) : Settings::DefaultHotKey(id));
+}
+
+std::string_view BoolText(bool value) noexcept { return value ? kTrue : kFalse; }
+
+void SaveSettings(const std::string& configDir, const Settings& settings) {
+  const std::string path = ConfigPath(configDir);
+  IniFile ini = IniFile::Load(path);
+  for (int id = 0; id < kHotKeyCount; ++id) {
+    ini.Set(kSettingsSection, kHotKeyKeys[id], ShortCutToText(settings.hotKey(id)));
+  }
+  ini.Set(kSettingsSection, kKeyMinimize, BoolText(settings.minimize));
+  ini.Set(kSettingsSection, kKeyActivate, BoolText(settings.activate));
+  ini.Set(kSettingsSection, kKeyClear, BoolText(settings.clear));
+  ini.Set(kSettingsSection, kKeyTheme, settings.theme);
+  ini.Save(path);
+}
+
+}  // namespace quenvale::config

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+namespace quenvale::config {
+
+// ASCII case folding, as names in config.ini and shortcut texts are matched.
+constexpr bool SameTextNoCase(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace quenvale::config
