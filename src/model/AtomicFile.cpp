@@ -31,12 +31,13 @@ std::string ResolveTarget(const std::string& path) {
   return target.lexically_normal().string();
 }
 
+// A short name of its own, so that a target whose name is near the length
+// limit can still be replaced.
 std::string TempNameBeside(const std::string& target) {
   namespace fs = std::filesystem;
   thread_local std::mt19937_64 random{std::random_device{}()};
-  const fs::path p = target;
-  const std::string name = "." + p.filename().string() + ".tmp" + std::to_string(random() % 1000000000ULL);
-  return (p.parent_path() / name).string();
+  const std::string name = ".quenvale-" + std::to_string(random() % 1000000000ULL) + ".tmp";
+  return (fs::path(target).parent_path() / name).string();
 }
 
 class Fd {
@@ -89,6 +90,9 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw Error(CannotCreateFileMessage(path, Reason(EISDIR)));
+  // Renaming would replace a file the user may not write; refuse as a plain
+  // open for writing would.
+  if (exists && ::access(target.c_str(), W_OK) != 0) throw Error(CannotCreateFileMessage(path, Reason(errno)));
 
   std::string temp;
   int openError = 0;

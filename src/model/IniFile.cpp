@@ -6,7 +6,6 @@
 
 #include "model/AtomicFile.h"
 #include "model/Error.h"
-#include "model/ScriptFile.h"
 #include "model/Utf8.h"
 
 namespace quenvale {
@@ -51,12 +50,20 @@ std::string OneLine(std::string_view text) {
 
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
-  if (text.compare(0, utf8::kByteOrderMark.size(), utf8::kByteOrderMark) == 0) {
+  if (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) {
     text.remove_prefix(utf8::kByteOrderMark.size());
   }
-  for (std::string_view raw : model::SplitTextLines(text)) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    std::size_t next = end;
+    if (next < text.size()) next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+
     Line line;
+    const std::string_view raw = text.substr(start, end - start);
     line.raw = std::string(raw);
+    line.eol = std::string(text.substr(end, next - end));
     const std::string_view t = Trim(raw);
     if (!t.empty() && t.front() == '[') {
       const std::size_t close = t.find(']');
@@ -71,6 +78,7 @@ IniFile IniFile::Parse(std::string_view text) {
       }
     }
     ini.lines_.push_back(std::move(line));
+    start = next;
   }
   return ini;
 }
@@ -82,10 +90,13 @@ IniFile IniFile::Load(const std::string& path) {
 }
 
 std::string IniFile::Serialize() const {
+  std::size_t size = 0;
+  for (const Line& line : lines_) size += line.raw.size() + line.eol.size();
   std::string out;
+  out.reserve(size);
   for (const Line& line : lines_) {
     out += line.raw;
-    out += "\r\n";
+    out += line.eol;
   }
   return out;
 }
@@ -157,47 +168,69 @@ std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_vi
   return entries;
 }
 
+void IniFile::insertLine(std::ptrdiff_t at, Line line) {
+  // The line before gains a line end when it was the file's unterminated last line.
+  if (at > 0) {
+    Line& before = lines_[static_cast<std::size_t>(at - 1)];
+    if (before.eol.empty()) before.eol = "\r\n";
+  }
+  if (line.eol.empty()) line.eol = "\r\n";
+  lines_.insert(lines_.begin() + at, std::move(line));
+}
+
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   Line entry;
   entry.kind = Line::kEntry;
   entry.key = OneLine(Trim(key));
-  entry.value = OneLine(Trim(value));
-  entry.raw = entry.key + "=" + entry.value;
-  // A value that the reader would unquote is stored as it was given.
-  entry.value = Unquote(entry.value);
+  const std::string stored = OneLine(Trim(value));
+  entry.value = Unquote(stored);
 
   if (const std::ptrdiff_t at = findKey(section, key); at >= 0) {
-    lines_[static_cast<std::size_t>(at)] = std::move(entry);
+    // Rewrite the line in place, keeping the key as the file spells it.
+    Line& line = lines_[static_cast<std::size_t>(at)];
+    line.raw = line.key + "=" + stored;
+    line.value = std::move(entry.value);
     return;
   }
+  entry.raw = entry.key + "=" + stored;
   if (const std::ptrdiff_t header = findSection(section); header >= 0) {
     // After the section's last entry, before the blank lines that close it.
     std::ptrdiff_t insert = sectionEnd(header);
     while (insert > header + 1 && Trim(lines_[static_cast<std::size_t>(insert - 1)].raw).empty()) --insert;
-    lines_.insert(lines_.begin() + insert, std::move(entry));
+    insertLine(insert, std::move(entry));
     return;
   }
-  if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(Line{});
-  Line header;
-  header.kind = Line::kSection;
-  header.section = OneLine(Trim(section));
-  header.raw = "[" + header.section + "]";
-  lines_.push_back(std::move(header));
-  lines_.push_back(std::move(entry));
+  if (!lines_.empty() && !Trim(lines_.back().raw).empty()) insertLine(static_cast<std::ptrdiff_t>(lines_.size()), Line{});
+  Line head;
+  head.kind = Line::kSection;
+  head.section = OneLine(Trim(section));
+  head.raw = "[" + head.section + "]";
+  insertLine(static_cast<std::ptrdiff_t>(lines_.size()), std::move(head));
+  insertLine(static_cast<std::ptrdiff_t>(lines_.size()), std::move(entry));
 }
 
 bool IniFile::RemoveKey(std::string_view section, std::string_view key) {
-  const std::ptrdiff_t at = findKey(section, key);
-  if (at < 0) return false;
-  lines_.erase(lines_.begin() + at);
-  return true;
+  const std::ptrdiff_t header = findSection(section);
+  if (header < 0) return false;
+  const std::string_view name = Trim(key);
+  bool removed = false;
+  for (std::ptrdiff_t i = sectionEnd(header) - 1; i > header; --i) {
+    const Line& line = lines_[static_cast<std::size_t>(i)];
+    if (line.kind == Line::kEntry && SameName(line.key, name)) {
+      lines_.erase(lines_.begin() + i);
+      removed = true;
+    }
+  }
+  return removed;
 }
 
 bool IniFile::RemoveSection(std::string_view section) {
-  const std::ptrdiff_t header = findSection(section);
-  if (header < 0) return false;
-  lines_.erase(lines_.begin() + header, lines_.begin() + sectionEnd(header));
-  return true;
+  bool removed = false;
+  for (std::ptrdiff_t header = findSection(section); header >= 0; header = findSection(section)) {
+    lines_.erase(lines_.begin() + header, lines_.begin() + sectionEnd(header));
+    removed = true;
+  }
+  return removed;
 }
 
 void WriteIniValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {

@@ -22,7 +22,8 @@ class IniFile {
   // A missing file gives an empty IniFile; an unreadable one throws Error.
   static IniFile Load(const std::string& path);
 
-  // UTF-8 without a byte-order mark, CR LF line ends.
+  // UTF-8 without a byte-order mark. Lines keep the line ends they were read
+  // with; lines added here end with CR LF.
   std::string Serialize() const;
   // Atomic, like script saves. Throws Error "Cannot create file "%s". %s".
   void Save(const std::string& path) const;
@@ -37,12 +38,15 @@ class IniFile {
   // Replaces the value of an existing key in place, or adds the key at the end
   // of its section, or adds the section at the end of the file.
   void Set(std::string_view section, std::string_view key, std::string_view value);
+  // Removes every entry of the key in the section.
   bool RemoveKey(std::string_view section, std::string_view key);
+  // Removes the section with its entries and comments (every copy of it).
   bool RemoveSection(std::string_view section);
 
  private:
   struct Line {
     std::string raw;      // the text as read, or as written for a changed line
+    std::string eol;      // its line end as read ("\r\n", "\n", "\r", or none at the end)
     std::string section;  // for a section header: its trimmed name
     std::string key;      // for an entry: its trimmed key
     std::string value;    // for an entry: its value as read back
@@ -53,6 +57,7 @@ class IniFile {
   std::ptrdiff_t findSection(std::string_view section) const;
   std::ptrdiff_t sectionEnd(std::ptrdiff_t header) const;
   std::ptrdiff_t findKey(std::string_view section, std::string_view key) const;
+  void insertLine(std::ptrdiff_t at, Line line);
 };
 
 // Read-modify-write of one key in a file.

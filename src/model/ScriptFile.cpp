@@ -82,33 +82,42 @@ std::string DecodeField(std::string_view stored) {
   return out;
 }
 
-std::vector<std::string> SplitFields(std::string_view textLine) {
-  std::vector<std::string> pieces;
+namespace {
+
+// Calls `piece` with each stored piece of `textLine`, as SplitFields cuts them.
+template <typename Fn>
+void ForEachPiece(std::string_view textLine, Fn&& piece) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t at = textLine.find(kFieldSeparator, start);
     if (at == std::string_view::npos) break;
-    pieces.push_back(Piece(textLine.substr(start, at - start)));
+    piece(textLine.substr(start, at - start));
     start = at + kFieldSeparator.size();
   }
-  if (start < textLine.size()) pieces.push_back(Piece(textLine.substr(start)));
+  if (start < textLine.size()) piece(textLine.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string> SplitFields(std::string_view textLine) {
+  std::vector<std::string> pieces;
+  ForEachPiece(textLine, [&](std::string_view stored) { pieces.push_back(Piece(stored)); });
   return pieces;
 }
 
 std::optional<ScriptLine> ParseScriptLine(std::string_view textLine) {
-  const std::size_t first = textLine.find(kFieldSeparator);
-  if (first == std::string_view::npos) return std::nullopt;
+  if (textLine.find(kFieldSeparator) == std::string_view::npos) return std::nullopt;
   ScriptLine line;
-  line.caption = Piece(textLine.substr(0, first));
   line.columns.reserve(kColumnCount);
-  std::size_t start = first + kFieldSeparator.size();
-  for (;;) {
-    const std::size_t at = textLine.find(kFieldSeparator, start);
-    if (at == std::string_view::npos) break;
-    line.columns.push_back(Piece(textLine.substr(start, at - start)));
-    start = at + kFieldSeparator.size();
-  }
-  if (start < textLine.size()) line.columns.push_back(Piece(textLine.substr(start)));
+  bool first = true;
+  ForEachPiece(textLine, [&](std::string_view stored) {
+    if (first) {
+      line.caption = Piece(stored);
+      first = false;
+    } else {
+      line.columns.push_back(Piece(stored));
+    }
+  });
   return line;
 }
 
@@ -145,6 +154,7 @@ std::string ReadScriptText(const std::string& path) {
 }
 
 std::vector<ScriptLine> ParseScriptText(std::string_view text) {
+  if (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) text.remove_prefix(utf8::kByteOrderMark.size());
   std::vector<ScriptLine> lines;
   lines.reserve(text.size() / 64 + 1);
   std::size_t start = 0;

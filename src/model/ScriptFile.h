@@ -43,7 +43,9 @@ std::string ReadScriptText(const std::string& path);
 inline constexpr std::string_view kNoUnicodeMapping =
     "No mapping for the Unicode character exists in the target multi-byte code page";
 
-// Every line of a script file, lines without a separator skipped.
+// Every line of a script file's text, lines without a separator skipped. A
+// leading byte-order mark is skipped, so ParseScriptText(FormatScriptFile(x))
+// gives x back for lines of ten or more columns.
 std::vector<ScriptLine> ParseScriptText(std::string_view text);
 std::vector<ScriptLine> LoadScriptFile(const std::string& path);
 

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# One case of the command-line player against the fixtures in tests/data.
+#   cli_test.sh PROGRAM DATA_DIR CASE
+# Every function named case_* is a ctest entry (see CMakeLists.txt).
+set -u
+program=$1
+data=$2/scripts
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+run() {
+  "$program" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+}
+expect_status() { [[ $status == "$1" ]] || fail "exit status $status, expected $1; stderr: $(cat "$work/err")"; }
+expect_out_file() {
+  cmp -s "$work/out" "$1" || { diff -u "$1" "$work/out" | head -40 >&2; fail "output differs from $1"; }
+}
+expect_out_empty() { [[ ! -s $work/out ]] || fail "unexpected output: $(head -c 300 "$work/out")"; }
+expect_err() { [[ "$(cat "$work/err")" == "$1" ]] || fail "stderr '$(cat "$work/err")', expected '$1'"; }
+expect_usage_error() {
+  expect_status 2
+  expect_out_empty
+  [[ "$(head -n1 "$work/err")" == "quenvale-play: $1" ]] || fail "first stderr line '$(head -n1 "$work/err")'"
+  grep -q '^usage: quenvale-play' "$work/err" || fail "no usage text"
+}
+
+case_list_every_kind() {
+  run --list "$data/every_kind.ini"
+  expect_status 0; expect_out_file "$data/every_kind.jsonl"; expect_err ""
+}
+case_list_without_bom_with_lf() {
+  run --list "$data/every_kind_lf.ini"
+  expect_status 0; expect_out_file "$data/every_kind.jsonl"
+}
+case_list_multiline_fields() {
+  run --list "$data/multiline.ini"
+  expect_status 0; expect_out_file "$data/multiline.jsonl"
+}
+case_list_keeps_short_lines() {
+  run --list "$data/short_line.ini"
+  expect_status 0; expect_out_file "$data/short_line.jsonl"
+}
+case_list_empty_script() {
+  printf '\xef\xbb\xbf' >"$work/empty.ini"
+  run --list "$work/empty.ini"
+  expect_status 0; expect_out_empty
+}
+case_save_as_writes_the_standard_layout() {
+  run --save-as "$work/out.ini" "$data/every_kind_lf.ini"
+  expect_status 0; expect_out_empty; expect_err ""
+  cmp "$work/out.ini" "$data/every_kind.ini" || fail "saved file differs"
+  run --save-as "$work/multi.ini" -- "$data/multiline.ini"
+  expect_status 0
+  cmp "$work/multi.ini" "$data/multiline.ini" || fail "saved multi-line file differs"
+}
+case_save_as_short_line_changes_nothing() {
+  printf 'previous content\r\n' >"$work/out.ini"
+  run --save-as "$work/out.ini" "$data/short_line.ini"
+  expect_status 1; expect_out_empty
+  expect_err "quenvale-play: List index out of bounds (2)"
+  [[ "$(cat "$work/out.ini")" == $'previous content\r' ]] || fail "target changed"
+  [[ $(ls -A "$work" | wc -l) == 3 ]] || fail "stray files: $(ls -A "$work")"
+}
+case_save_as_into_missing_folder() {
+  run --save-as "$work/no/out.ini" "$data/every_kind.ini"
+  expect_status 1
+  expect_err "quenvale-play: Cannot create file \"$work/no/out.ini\". No such file or directory"
+}
+case_not_utf8() {
+  run --list "$data/not_utf8.ini"
+  expect_status 1; expect_out_empty
+  expect_err "quenvale-play: No mapping for the Unicode character exists in the target multi-byte code page"
+  printf 'keep' >"$work/out.ini"
+  run --save-as "$work/out.ini" "$data/not_utf8.ini"
+  expect_status 1
+  [[ "$(cat "$work/out.ini")" == keep ]] || fail "target changed"
+}
+case_missing_file() {
+  run --list "$work/missing.ini"
+  expect_status 1; expect_out_empty
+  expect_err "quenvale-play: Cannot open file \"$work/missing.ini\". No such file or directory"
+}
+case_directory() {
+  run --list "$work"
+  expect_status 1
+  expect_err "quenvale-play: Cannot open file \"$work\". Is a directory"
+}
+case_usage_errors() {
+  run; expect_usage_error "no mode given"
+  run --list; expect_usage_error "no script file given"
+  run --list a.ini b.ini; expect_usage_error "more than one script file given"
+  run --frobnicate a.ini; expect_usage_error "unknown option --frobnicate"
+  run --save-as; expect_usage_error "option --save-as needs a file name"
+  run --list --save-as out.ini a.ini; expect_usage_error "option --save-as conflicts with an earlier mode"
+}
+case_help() {
+  run --help
+  expect_status 0; expect_err ""
+  grep -q '^usage: quenvale-play --list SCRIPT' "$work/out" || fail "no usage on stdout"
+}
+
+name=case_$3
+declare -F "$name" >/dev/null || fail "no such case: $3"
+"$name"

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "model/Catalogue.h"
+#include "model/Error.h"
+#include "model/ScriptLine.h"
+
+namespace quenvale::model {
+namespace {
+
+TEST(ScriptLineTest, MissingColumnIsListIndexOutOfBounds) {
+  const ScriptLine line("7", std::vector<std::string>{"SHOW MESSAGE", "hi"});
+  EXPECT_EQ(line.column(lvX), "hi");
+  EXPECT_FALSE(line.complete());
+  EXPECT_EQ(line.columnOrEmpty(lvFilter), "");
+  for (const int index : {2, 9, -1}) {
+    try {
+      line.column(index);
+      ADD_FAILURE() << index;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "List index out of bounds (" + std::to_string(index) + ")");
+    }
+  }
+  EXPECT_THROW(line.tenColumns(), Error);
+}
+
+TEST(ScriptLineTest, TenColumnsOfALongerLine) {
+  std::vector<std::string> columns = {"CLOSE WINDOW", "Calculator", "", "", "1", "", "", "", "Window", "", "extra"};
+  const ScriptLine line("3", columns);
+  ASSERT_TRUE(line.complete());
+  const Columns ten = line.tenColumns();
+  EXPECT_EQ(ten[lvKeyBoard], kCloseWindow);
+  EXPECT_EQ(ten[lvFilter], kCategoryWindow);
+  EXPECT_EQ(ten[lvNote], "");
+}
+
+TEST(ScriptLineTest, NumbersAreLabelsNotPositions) {
+  // Four lines, a fifth appended, then the second deleted: 1, 3, 4, 5.
+  std::vector<ScriptLine> lines;
+  for (std::size_t i = 0; i < 5; ++i) lines.emplace_back(AppendedLineCaption(lines.size() + 1), Columns{});
+  lines.erase(lines.begin() + 1);
+  std::vector<std::string> captions;
+  for (const ScriptLine& l : lines) captions.push_back(l.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"1", "3", "4", "5"}));
+}
+
+}  // namespace
+}  // namespace quenvale::model

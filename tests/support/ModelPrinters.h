@@ -1,0 +1,17 @@
+#pragma once
+
+// Readable failure messages for model types.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "model/ScriptLine.h"
+
+namespace quenvale::model {
+
+inline void PrintTo(const ScriptLine& line, std::ostream* os) {
+  *os << ::testing::PrintToString(line.caption) << " " << ::testing::PrintToString(line.columns);
+}
+
+}  // namespace quenvale::model
