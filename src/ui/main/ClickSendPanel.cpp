@@ -1,0 +1,276 @@
+#include "ui/main/ClickSendPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QToolButton>
+
+#include "model/Catalogue.h"
+#include "ui/dialogs/Form_OSK.h"
+
+namespace quenvale::ui {
+namespace {
+
+namespace texts {
+const QString kScreenPosLabel = QStringLiteral("Lấy tọa độ với chế độ chiếm chuột");
+const QString kCoords = QStringLiteral("Tọa độ:");
+const QString kWindow = QStringLiteral("Cửa sổ:");
+const QString kDelay = QStringLiteral("Chờ:");
+const QString kDelayHint = QStringLiteral("(1s=1000)");
+const QString kType = QStringLiteral("Kiểu:");
+const QString kKeys = QStringLiteral("Phím:");
+const QString kNote = QStringLiteral("Ghi chú:");
+const QString kAdd = QStringLiteral("Thêm vào kịch bản");
+const QString kDefaultDelay = QStringLiteral("1000");
+const QString kCoordsEmpty = QStringLiteral("Tọa độ không được trống !!!");
+const QString kWindowEmpty = QStringLiteral("Cửa sổ không được trống !!!");
+}  // namespace texts
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QFont PanelFont(int pixelSize) {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(pixelSize);
+  font.setBold(true);
+  return font;
+}
+
+// Picture 2 of the panel's image list: a target sight.
+QIcon TargetIcon() {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(200, 30, 30), 2));
+  p.drawEllipse(QRectF(4, 4, 16, 16));
+  p.drawLine(12, 0, 12, 8);
+  p.drawLine(12, 16, 12, 24);
+  p.drawLine(0, 12, 8, 12);
+  p.drawLine(16, 12, 24, 12);
+  return QIcon(pixmap);
+}
+
+// Picture 0: a keyboard.
+QIcon KeyboardIcon() {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(QPen(QColor(40, 40, 40), 1));
+  p.setBrush(QColor(235, 235, 235));
+  p.drawRoundedRect(QRectF(1.5, 5.5, 21, 13), 2, 2);
+  p.setBrush(QColor(60, 60, 60));
+  p.setPen(Qt::NoPen);
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 6; ++col) p.drawRect(4 + col * 3, 8 + row * 3, 2, 2);
+  }
+  p.drawRect(7, 14, 10, 2);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+  setObjectName(QStringLiteral("Panel1"));
+  const QFont labelFont = PanelFont(13);
+  const QFont editFont = PanelFont(11);
+  auto label = [&](const QString& text) {
+    auto* l = new QLabel(text, this);
+    l->setFont(labelFont);
+    return l;
+  };
+  auto edit = [&](const char* name) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QLatin1String(name));
+    e->setFont(editFont);
+    return e;
+  };
+
+  chkIsScreenPos = new QCheckBox(this);
+  chkIsScreenPos->setObjectName(QStringLiteral("chkIsScreenPos"));
+  Label8 = label(texts::kScreenPosLabel);
+  Label8->setObjectName(QStringLiteral("Label8"));
+  Label8->installEventFilter(this);
+
+  edtCoords = edit("edtCoords");
+  btnGetPos = new QToolButton(this);
+  btnGetPos->setObjectName(QStringLiteral("btnGetPos"));
+  btnGetPos->setIcon(TargetIcon());
+  btnGetPos->setIconSize(QSize(24, 24));
+  btnGetPos->installEventFilter(this);
+
+  edtTitleWindow = edit("edtTitleWindow");
+  edtDelay = edit("edtDelay");
+  edtDelay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtDelay));
+  edtDelay->setText(texts::kDefaultDelay);
+
+  cbbTypeClick = new QComboBox(this);
+  cbbTypeClick->setObjectName(QStringLiteral("cbbTypeClick"));
+  cbbTypeClick->setFont(editFont);
+  cbbTypeClick->setEditable(false);
+  for (std::string_view type : model::kClickTypes) cbbTypeClick->addItem(Q(type));
+  cbbTypeClick->setCurrentIndex(0);
+
+  edtKeyBoard = edit("edtKeyBoard");
+  btnOpenOSK = new QToolButton(this);
+  btnOpenOSK->setObjectName(QStringLiteral("btnOpenOSK"));
+  btnOpenOSK->setIcon(KeyboardIcon());
+  btnOpenOSK->setIconSize(QSize(24, 24));
+
+  edtNote = edit("edtNote");
+  Button2 = new QPushButton(texts::kAdd, this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setFont(labelFont);
+
+  GetPos = new QTimer(this);
+  GetPos->setObjectName(QStringLiteral("GetPos"));
+  GetPos->setInterval(kGetPosInterval);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setVerticalSpacing(4);
+  auto* screenRow = new QHBoxLayout;
+  screenRow->addWidget(chkIsScreenPos);
+  screenRow->addWidget(Label8, 1);
+  grid->addLayout(screenRow, 0, 0, 1, 4);
+  grid->addWidget(label(texts::kCoords), 1, 0);
+  grid->addWidget(edtCoords, 1, 1, 1, 2);
+  grid->addWidget(btnGetPos, 1, 3);
+  grid->addWidget(label(texts::kWindow), 2, 0);
+  grid->addWidget(edtTitleWindow, 2, 1, 1, 3);
+  grid->addWidget(label(texts::kDelay), 3, 0);
+  grid->addWidget(edtDelay, 3, 1);
+  grid->addWidget(label(texts::kDelayHint), 3, 2, 1, 2);
+  grid->addWidget(label(texts::kType), 4, 0);
+  grid->addWidget(cbbTypeClick, 4, 1, 1, 3);
+  grid->addWidget(label(texts::kKeys), 5, 0);
+  grid->addWidget(edtKeyBoard, 5, 1, 1, 2);
+  grid->addWidget(btnOpenOSK, 5, 3);
+  grid->addWidget(label(texts::kNote), 6, 0);
+  grid->addWidget(edtNote, 6, 1, 1, 3);
+  grid->addWidget(Button2, 7, 0, 1, 4);
+  grid->setColumnStretch(1, 1);
+
+  connect(Button2, &QPushButton::clicked, this, &ClickSendPanel::Button2Click);
+  connect(btnOpenOSK, &QToolButton::clicked, this, &ClickSendPanel::btnOpenOSKClick);
+  connect(edtKeyBoard, &QLineEdit::textChanged, this, &ClickSendPanel::edtKeyBoardChange);
+  connect(GetPos, &QTimer::timeout, this, &ClickSendPanel::GetPosTimer);
+}
+
+ClickSendPanel::~ClickSendPanel() {
+  if (cursorOverridden_) QApplication::restoreOverrideCursor();
+}
+
+bool ClickSendPanel::CheckBlankEdt() {
+  if (edtCoords->text().isEmpty()) {
+    emit statusText(0, texts::kCoordsEmpty);
+    return false;
+  }
+  if (edtTitleWindow->text().isEmpty()) {
+    emit statusText(0, texts::kWindowEmpty);
+    return false;
+  }
+  return true;
+}
+
+QString ClickSendPanel::SplitBefore(const QString& coords) {
+  const qsizetype at = coords.indexOf(Q(model::kPointSeparator));
+  return at < 0 ? QString() : coords.left(at);
+}
+
+QString ClickSendPanel::SplitAfter(const QString& coords) {
+  const QString separator = Q(model::kPointSeparator);
+  const qsizetype at = coords.indexOf(separator);
+  return at < 0 ? coords.mid(1) : coords.mid(at + separator.size());
+}
+
+void ClickSendPanel::Button2Click() {
+  const int type = cbbTypeClick->currentIndex();
+  const bool wheel = type == kWheelUpIndex || type == kWheelDownIndex;
+  if (!wheel && !CheckBlankEdt()) return;
+
+  model::Columns c;
+  const QString keys = edtKeyBoard->text();
+  if (!keys.isEmpty()) {
+    c[model::lvFilter] = model::kCategorySend;
+    c[model::lvButton] = model::kKeyboardButton;
+  } else {
+    c[model::lvFilter] = model::kCategoryClick;
+    c[model::lvX] = SplitBefore(edtCoords->text()).toStdString();
+    c[model::lvY] = SplitAfter(edtCoords->text()).toStdString();
+    c[model::lvButton] = cbbTypeClick->currentText().toStdString();
+  }
+  c[model::lvKeyBoard] = keys.toStdString();
+  c[model::lvDelay] = edtDelay->text().toStdString();
+  c[model::lvTitle] = wheel ? std::string(model::kCaptureModeMarker) : edtTitleWindow->text().toStdString();
+  c[model::lvClass] = capture_.capturedClass;
+  c[model::lvNote] = edtNote->text().toStdString();
+  emit lineAdded(c);
+}
+
+void ClickSendPanel::edtKeyBoardChange() { edtCoords->setEnabled(edtKeyBoard->text().isEmpty()); }
+
+void ClickSendPanel::btnOpenOSKClick() {
+  if (!keyboard_) return;
+  keyboard_->setTarget(edtKeyBoard);
+  keyboard_->exec();
+}
+
+void ClickSendPanel::btnGetPosMouseDown() {
+  btnGetPos->setIcon(QIcon());
+  if (!cursorOverridden_) {
+    QApplication::setOverrideCursor(Qt::CrossCursor);
+    cursorOverridden_ = true;
+  }
+  GetPos->start();
+}
+
+void ClickSendPanel::btnGetPosMouseUp() {
+  btnGetPos->setIcon(TargetIcon());
+  if (cursorOverridden_) {
+    QApplication::restoreOverrideCursor();
+    cursorOverridden_ = false;
+  }
+  GetPos->stop();
+}
+
+void ClickSendPanel::captureOnce() {
+  CaptureOnce = true;
+  GetPos->start();
+}
+
+bool ClickSendPanel::capturing() const { return GetPos->isActive(); }
+
+void ClickSendPanel::GetPosTimer() {
+  const CaptureResult r = CapturePoint(desktop_, capture_, chkIsScreenPos->isChecked());
+  if (r.handlePanel) emit statusText(1, QString::fromStdString(*r.handlePanel));
+  if (r.windowTitle) edtTitleWindow->setText(QString::fromStdString(*r.windowTitle));
+  if (r.classPanel) emit statusText(2, QString::fromStdString(*r.classPanel));
+  if (r.coords) edtCoords->setText(QString::fromStdString(*r.coords));
+  if (CaptureOnce) {
+    CaptureOnce = false;
+    GetPos->stop();
+  }
+}
+
+bool ClickSendPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == btnGetPos) {
+    // Raw press and release: the button's own released() also fires when the
+    // pointer leaves it, which is exactly what capturing does.
+    if (event->type() == QEvent::MouseButtonPress) btnGetPosMouseDown();
+    if (event->type() == QEvent::MouseButtonRelease) btnGetPosMouseUp();
+  } else if (watched == Label8 && event->type() == QEvent::MouseButtonPress) {
+    chkIsScreenPos->toggle();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quenvale::ui

@@ -1,0 +1,61 @@
+#include "ui/main/HotKeyManager.h"
+
+#include <QMetaObject>
+
+namespace quenvale::ui {
+
+HotKeyManager::HotKeyManager(platform::HotKeys& hotKeys, QObject* parent) : QObject(parent), hotKeys_(hotKeys) {
+  hotKeys_.setHandler([this](int id) { activate(id); });
+}
+
+HotKeyManager::~HotKeyManager() {
+  hotKeys_.setHandler(nullptr);
+  unregisterHotKeys();
+}
+
+void HotKeyManager::setStopNow(std::function<void()> stopNow) { stopNow_ = std::move(stopNow); }
+
+void HotKeyManager::registerHotKeys(const HotKeyArray& keys) {
+  for (int id = 0; id < config::kHotKeyCount; ++id) {
+    keys_[id] = keys[id];
+    const platform::KeyCombo combo = config::ShortCutToHotKey(keys[id]);
+    registered_[id] = combo.valid() && hotKeys_.registerHotKey(id, combo);
+    hotKeysRegistered_ = registered_[id];
+  }
+}
+
+void HotKeyManager::registerHotKeys(const config::Settings& s) { registerHotKeys(HotKeyArray{s.getPosHK, s.playHK, s.stopHK}); }
+
+void HotKeyManager::unregisterHotKeys() {
+  for (int id = 0; id < config::kHotKeyCount; ++id) {
+    if (registered_[id]) hotKeys_.unregisterHotKey(id);
+    registered_[id] = false;
+  }
+  hotKeysRegistered_ = false;
+}
+
+void HotKeyManager::reregisterHotKeys(const HotKeyArray& keys) {
+  // Every key that holds a grab is let go, not only when the last one
+  // succeeded: a stale grab would keep an old key alive.
+  unregisterHotKeys();
+  registerHotKeys(keys);
+}
+
+void HotKeyManager::activate(int id) {
+  switch (id) {
+    case config::kGetPosHotKey:
+      QMetaObject::invokeMethod(this, [this] { emit captureRequested(); }, Qt::QueuedConnection);
+      break;
+    case config::kPlayHotKey:
+      QMetaObject::invokeMethod(this, [this] { emit playRequested(); }, Qt::QueuedConnection);
+      break;
+    case config::kStopHotKey:
+      if (stopNow_) stopNow_();
+      QMetaObject::invokeMethod(this, [this] { emit stopRequested(); }, Qt::QueuedConnection);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace quenvale::ui

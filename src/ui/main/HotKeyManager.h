@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <functional>
+
+#include "config/Settings.h"
+#include "platform/GlobalInput.h"
+
+namespace quenvale::ui {
+
+// The three global hot keys: capture once (id 0), Play (1), Stop (2).
+// Activations arrive on the backend's thread. Stop acts there at once through
+// the stop-now function, then reaches the UI thread like the other two.
+using HotKeyArray = std::array<config::ShortCut, config::kHotKeyCount>;
+
+class HotKeyManager final : public QObject {
+  Q_OBJECT
+ public:
+  explicit HotKeyManager(platform::HotKeys& hotKeys, QObject* parent = nullptr);
+  ~HotKeyManager() override;
+
+  // Called on the backend's thread when the stop key is pressed; must be
+  // safe from any thread (it requests the stop of every run).
+  void setStopNow(std::function<void()> stopNow);
+
+  // Registers ids 0, 1 and 2 in that order. HotKeysRegistered ends with the
+  // outcome of id 2; registered(id) keeps each one's.
+  void registerHotKeys(const HotKeyArray& keys);
+  void registerHotKeys(const config::Settings& settings);
+  void unregisterHotKeys();
+  // "Lưu lại": unregister when the last registration succeeded, register anew.
+  void reregisterHotKeys(const HotKeyArray& keys);
+
+  bool HotKeysRegistered() const noexcept { return hotKeysRegistered_; }
+  bool registered(int id) const noexcept { return id >= 0 && id < config::kHotKeyCount && registered_[id]; }
+  config::ShortCut hotKey(int id) const noexcept { return keys_[id]; }
+
+  // Runs an activation as if it came from the backend (any thread).
+  void activate(int id);
+
+ signals:
+  void captureRequested();
+  void playRequested();
+  void stopRequested();
+
+ private:
+  platform::HotKeys& hotKeys_;
+  std::function<void()> stopNow_;
+  HotKeyArray keys_{};
+  std::array<bool, config::kHotKeyCount> registered_{};
+  bool hotKeysRegistered_ = false;
+};
+
+}  // namespace quenvale::ui

@@ -1,0 +1,249 @@
+#include "ui/tools/Form_Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+#include "model/Error.h"
+#include "ui/AppServices.h"
+#include "ui/Prompts.h"
+#include "ui/main/HotKeyManager.h"
+#include "ui/tools/HotKeyEdit.h"
+
+namespace quenvale::ui {
+namespace {
+
+namespace texts {
+const QString kCaption = QStringLiteral("Cài đặt");
+const QString kHotKeysGroup = QStringLiteral("Phím tắt");
+const QString kStyleGroup = QStringLiteral("Giao diện");
+const QString kOtherGroup = QStringLiteral("Khác");
+const QString kHotKeyLabels[config::kHotKeyCount] = {QStringLiteral("Phím tắt lấy tọa độ: "),
+                                                     QStringLiteral("Phím tắt chạy kịch bản: "),
+                                                     QStringLiteral("Phím tắt dừng kịch bản: ")};
+const QString kStyleLabel = QStringLiteral("Chọn giao diện: ");
+const QString kMinimize = QStringLiteral("Thu nhỏ Quenvale khi chạy kịch bản");
+const QString kActivate = QStringLiteral("Hiện cửa sổ đầu tiên trong kịch bản trước khi chạy");
+const QString kClear = QStringLiteral("Xóa hết kịch bản trước khi mở kịch bản mới");
+const QString kSave = QStringLiteral("Lưu lại");
+const QString kDefaults = QStringLiteral("Mặc định");
+const QString kNotRegistered = QStringLiteral("Không đăng ký được %1");
+const QString kStyleNotFound = QStringLiteral("Style '%1' not found");
+const QString kProgramTitle = QStringLiteral("Quenvale");
+const QString kInfoCaption = QStringLiteral("Thông Báo");
+}  // namespace texts
+
+const QString kDefaultStyle = QString::fromUtf8(config::kDefaultTheme.data(), config::kDefaultTheme.size());
+
+}  // namespace
+
+QStringList TForm_Setting::AvailableStyles() {
+  QStringList styles = QStyleFactory::keys();
+  styles.sort(Qt::CaseInsensitive);
+  return styles;
+}
+
+QString TForm_Setting::ActiveStyleName() {
+  const QString active = QApplication::style()->name();
+  for (const QString& style : AvailableStyles()) {
+    if (style.compare(active, Qt::CaseInsensitive) == 0) return style;
+  }
+  return active;
+}
+
+bool TForm_Setting::ApplyStyle(const QString& name) {
+  if (name.isEmpty()) return false;
+  QStyle* style = QStyleFactory::create(name);
+  if (!style) return false;
+  QApplication::setStyle(style);
+  return true;
+}
+
+void TForm_Setting::ApplyStoredSettings(const std::string& configDir, HotKeyManager& hotKeys) {
+  std::vector<std::string> styles;
+  for (const QString& style : AvailableStyles()) styles.push_back(style.toStdString());
+  const config::Settings s = config::ReadSettings(configDir, styles).value_or(config::Settings{});
+  if (!ApplyStyle(QString::fromStdString(s.theme))) ApplyStyle(kDefaultStyle);
+  hotKeys.registerHotKeys(s);
+}
+
+TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWidget* parent)
+    : QDialog(parent), services_(services), hotKeys_(hotKeys) {
+  setObjectName(QStringLiteral("Form_Setting"));
+  setWindowTitle(texts::kCaption);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+  auto* keysGroup = new QGroupBox(texts::kHotKeysGroup, this);
+  auto* keysGrid = new QGridLayout(keysGroup);
+  for (int i = 0; i < config::kHotKeyCount; ++i) {
+    auto* box = new HotKeyEdit(keysGroup);
+    box->setObjectName(QStringLiteral("HotKey%1").arg(i + 1));
+    box->setShortCut(config::Settings::DefaultHotKey(i));
+    boxes_[i] = box;
+    auto* fail = new QLabel(keysGroup);
+    fail->setObjectName(QStringLiteral("lblHotKeyFailed%1").arg(i + 1));
+    fail->setStyleSheet(QStringLiteral("color: #b00020;"));
+    fail->hide();
+    failLabels_[i] = fail;
+    keysGrid->addWidget(new QLabel(texts::kHotKeyLabels[i], keysGroup), i, 0);
+    keysGrid->addWidget(box, i, 1);
+    keysGrid->addWidget(fail, i, 2);
+    connect(box, &HotKeyEdit::changedByUser, this, [this, i] { HotKeyChange(i); });
+  }
+  HotKey1 = boxes_[0];
+  HotKey2 = boxes_[1];
+  HotKey3 = boxes_[2];
+
+  auto* styleGroup = new QGroupBox(texts::kStyleGroup, this);
+  auto* styleRow = new QHBoxLayout(styleGroup);
+  styleRow->addWidget(new QLabel(texts::kStyleLabel, styleGroup));
+  ComboBox1 = new QComboBox(styleGroup);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->setEditable(false);
+  styleRow->addWidget(ComboBox1, 1);
+
+  auto* otherGroup = new QGroupBox(texts::kOtherGroup, this);
+  auto* otherColumn = new QVBoxLayout(otherGroup);
+  CheckBox1 = new QCheckBox(texts::kMinimize, otherGroup);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setChecked(true);
+  CheckBox2 = new QCheckBox(texts::kActivate, otherGroup);
+  CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+  CheckBox3 = new QCheckBox(texts::kClear, otherGroup);
+  CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+  otherColumn->addWidget(CheckBox1);
+  otherColumn->addWidget(CheckBox2);
+  otherColumn->addWidget(CheckBox3);
+
+  Button2 = new QPushButton(texts::kSave, this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button1 = new QPushButton(texts::kDefaults, this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button2);
+  buttons->addWidget(Button1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(keysGroup);
+  layout->addWidget(styleGroup);
+  layout->addWidget(otherGroup);
+  layout->addLayout(buttons);
+
+  connect(ComboBox1, &QComboBox::activated, this, &TForm_Setting::ComboBox1Change);
+  connect(Button1, &QPushButton::clicked, this, &TForm_Setting::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm_Setting::Button2Click);
+}
+
+bool TForm_Setting::minimize() const { return CheckBox1->isChecked(); }
+bool TForm_Setting::activate() const { return CheckBox2->isChecked(); }
+bool TForm_Setting::clear() const { return CheckBox3->isChecked(); }
+
+void TForm_Setting::LoadOptions() {
+  if (const auto s = config::ReadSettings(services_.configDir)) {
+    CheckBox1->setChecked(s->minimize);
+    CheckBox2->setChecked(s->activate);
+    CheckBox3->setChecked(s->clear);
+  }
+}
+
+void TForm_Setting::showEvent(QShowEvent* event) {
+  FormActivate();
+  QDialog::showEvent(event);
+}
+
+void TForm_Setting::selectStyle(const QString& name) {
+  const int index = ComboBox1->findText(name, Qt::MatchFixedString);
+  if (index >= 0) ComboBox1->setCurrentIndex(index);
+}
+
+void TForm_Setting::FormActivate() {
+  const QStringList styles = AvailableStyles();
+  ComboBox1->clear();
+  ComboBox1->addItems(styles);
+  selectStyle(ActiveStyleName());
+
+  std::vector<std::string> names;
+  for (const QString& style : styles) names.push_back(style.toStdString());
+  if (const auto s = config::ReadSettings(services_.configDir, names)) {
+    for (int i = 0; i < config::kHotKeyCount; ++i) boxes_[i]->setShortCut(s->hotKey(i));
+    CheckBox1->setChecked(s->minimize);
+    CheckBox2->setChecked(s->activate);
+    CheckBox3->setChecked(s->clear);
+    selectStyle(QString::fromStdString(s->theme));
+  }
+  showRegistration();
+}
+
+void TForm_Setting::ComboBox1Change() {
+  const QString name = ComboBox1->currentText();
+  if (!ApplyStyle(name)) {
+    services_.prompts.inform(this, texts::kProgramTitle, texts::kStyleNotFound.arg(name));
+    selectStyle(ActiveStyleName());
+  }
+}
+
+void TForm_Setting::Button1Click() {
+  if (ActiveStyleName().compare(kDefaultStyle, Qt::CaseInsensitive) != 0) ApplyStyle(kDefaultStyle);
+  selectStyle(kDefaultStyle);
+  CheckBox1->setChecked(true);
+  CheckBox2->setChecked(false);
+  CheckBox3->setChecked(false);
+  for (int i = 0; i < config::kHotKeyCount; ++i) boxes_[i]->setShortCut(config::Settings::DefaultHotKey(i));
+}
+
+config::Settings TForm_Setting::fromControls() const {
+  config::Settings s;
+  for (int i = 0; i < config::kHotKeyCount; ++i) s.hotKey(i) = boxes_[i]->shortCut();
+  s.minimize = CheckBox1->isChecked();
+  s.activate = CheckBox2->isChecked();
+  s.clear = CheckBox3->isChecked();
+  s.theme = ComboBox1->currentText().toStdString();
+  return s;
+}
+
+void TForm_Setting::Button2Click() {
+  const config::Settings s = fromControls();
+  hotKeys_.reregisterHotKeys(HotKeyArray{s.getPosHK, s.playHK, s.stopHK});
+  try {
+    config::SaveSettings(services_.configDir, s);
+  } catch (const Error& e) {
+    services_.prompts.inform(this, texts::kInfoCaption, QString::fromStdString(e.what()));
+  }
+  showRegistration();
+  // A key that could not be had keeps the dialog open with its mark.
+  for (int i = 0; i < config::kHotKeyCount; ++i) {
+    if (!hotKeys_.registered(i)) return;
+  }
+  accept();
+}
+
+void TForm_Setting::HotKeyChange(int index) {
+  const config::ShortCut value = boxes_[index]->shortCut();
+  for (int other = 0; other < config::kHotKeyCount; ++other) {
+    if (other != index && boxes_[other]->shortCut() == value) {
+      boxes_[index]->setShortCut(config::Settings::DefaultHotKey(index));
+      return;
+    }
+  }
+}
+
+void TForm_Setting::showRegistration() {
+  for (int i = 0; i < config::kHotKeyCount; ++i) {
+    const bool failed = !hotKeys_.registered(i);
+    failLabels_[i]->setText(
+        texts::kNotRegistered.arg(QString::fromStdString(config::ShortCutToText(hotKeys_.hotKey(i)))));
+    failLabels_[i]->setVisible(failed);
+  }
+}
+
+}  // namespace quenvale::ui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QKeySequenceEdit>
+
+#include "config/ShortCut.h"
+
+namespace quenvale::ui {
+
+// Qt's key and modifiers as a stored shortcut, or 0 for a key the shortcut
+// notation has no name for (and for the Meta modifier, which it lacks).
+config::ShortCut ShortCutFromQt(QKeyCombination combination);
+// The key that shows a shortcut in Qt (its unshifted key and modifiers).
+QKeyCombination QtFromShortCut(config::ShortCut shortCut);
+
+// A hot-key box: holds one key combination, which every key press replaces.
+// Keys without a shortcut name are refused and the previous value stays.
+class HotKeyEdit final : public QKeySequenceEdit {
+  Q_OBJECT
+ public:
+  explicit HotKeyEdit(QWidget* parent = nullptr);
+
+  config::ShortCut shortCut() const noexcept { return value_; }
+  // Shows `shortCut` without emitting changedByUser.
+  void setShortCut(config::ShortCut shortCut);
+
+ signals:
+  // The user pressed a key that changed the value.
+  void changedByUser();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  config::ShortCut value_ = 0;
+};
+
+}  // namespace quenvale::ui
