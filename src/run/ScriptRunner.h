@@ -71,8 +71,11 @@ std::string ProgressText(int current, int total);
 
 class RunSet;
 
-// Plays a range of lines on its own worker thread. Destroying a runner stops
-// it and waits for the worker.
+// Plays a range of lines on its own worker thread: the waits and the lines
+// themselves run there; progress, the reading of each line and of the
+// interval, and the end of the run go through the bridge. Destroying a runner
+// stops it and waits for the worker without needing the UI thread; join()
+// alone waits for the end of the run, runEnded included.
 class ScriptRunner {
  public:
   ScriptRunner(ActionExecutor& executor, UiBridge& bridge, std::shared_ptr<ScriptSource> source,
@@ -98,6 +101,8 @@ class ScriptRunner {
   RunSettings settings_;
   RunSet* runs_;
   platform::StopSignal stop_;
+  // Set when the runner is destroyed: the last call into the UI is dropped.
+  platform::StopSignal abandon_;
   std::atomic<bool> finished_{false};
   std::thread worker_;
 };

@@ -1,0 +1,208 @@
+#include "run/ScriptRunner.h"
+
+#include <exception>
+#include <optional>
+
+#include "model/Integer.h"
+
+namespace quenvale::run {
+
+bool DirectUiBridge::invoke(const std::function<void()>& fn, platform::StopSignal* stop) {
+  if (stop != nullptr && stop->requested()) return false;
+  fn();
+  return true;
+}
+
+std::string ProgressText(int current, int total) {
+  // kProgressFormat with its two %d filled in.
+  std::string text(kProgressFormat.substr(0, kProgressFormat.find("%d")));
+  text += std::to_string(current);
+  text += '/';
+  text += std::to_string(total);
+  return text;
+}
+
+std::string RunFailure::describe() const {
+  std::string text;
+  if (line > 0) text = std::to_string(line) + ": ";
+  return text + DescribeFailure(where, reason);
+}
+
+ScriptRunner::ScriptRunner(ActionExecutor& executor, UiBridge& bridge, std::shared_ptr<ScriptSource> source,
+                           RunObserver& observer, RunSettings settings, RunSet* runs)
+    : executor_(executor),
+      bridge_(bridge),
+      source_(std::move(source)),
+      observer_(observer),
+      settings_(std::move(settings)),
+      runs_(runs) {}
+
+ScriptRunner::~ScriptRunner() {
+  stop_.request();
+  abandon_.request();
+  join();
+  if (runs_ != nullptr) runs_->remove(this);
+}
+
+void ScriptRunner::start() {
+  if (worker_.joinable()) return;
+  if (runs_ != nullptr) runs_->add(this);
+  worker_ = std::thread([this] { execute(); });
+}
+
+void ScriptRunner::requestStop() noexcept { stop_.request(); }
+
+void ScriptRunner::join() {
+  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+bool ScriptRunner::finished() const noexcept { return finished_.load(std::memory_order_acquire); }
+
+namespace {
+
+constexpr int kPassPauseMs = 5;
+
+// What one trip to the UI thread brings back for a line.
+struct LineRead {
+  enum class Outcome { Read, Closed, Failed } outcome = Outcome::Read;
+  model::Columns columns;
+  std::string reason;
+};
+
+}  // namespace
+
+void ScriptRunner::execute() {
+  platform::Clock& clock = executor_.services().clock;
+  RunEnd end = RunEnd::Finished;
+  std::optional<RunFailure> failure;
+  const auto fail = [&](int line, std::string reason, std::vector<Location> where = {}) {
+    end = RunEnd::Failed;
+    failure = RunFailure{line, std::move(reason), std::move(where)};
+  };
+
+  const int first = settings_.firstLine;
+  const int last = settings_.lastLine;
+  const int total = last - first + 1;
+  LineRead read;
+  int index = first;
+  // One trip per line: progress, then the line's columns, read when reached.
+  const std::function<void()> readLine = [this, &read, &index, first, total] {
+    if (!source_->available()) {
+      read.outcome = LineRead::Outcome::Closed;
+      return;
+    }
+    observer_.runProgress(ProgressText(index - first + 1, total));
+    try {
+      const model::ScriptLine* line = source_->lineAt(index);
+      if (line == nullptr) throw Error(model::ListIndexOutOfBounds(index));
+      read.columns = line->tenColumns();
+      read.outcome = LineRead::Outcome::Read;
+    } catch (const std::exception& e) {
+      read.outcome = LineRead::Outcome::Failed;
+      read.reason = e.what();
+    }
+  };
+
+  for (int pass = 1; end == RunEnd::Finished; ++pass) {
+    if (!clock.sleepFor(kPassPauseMs, stop_)) {
+      end = RunEnd::Stopped;
+      break;
+    }
+    if (settings_.repeatCount >= 0 && pass > settings_.repeatCount) break;
+
+    for (index = first; index <= last; ++index) {
+      if (!bridge_.invoke(readLine, &stop_)) {
+        end = RunEnd::Stopped;
+        break;
+      }
+      if (read.outcome == LineRead::Outcome::Closed) {
+        end = RunEnd::ScriptClosed;
+        break;
+      }
+      const int position = index + 1;
+      if (read.outcome == LineRead::Outcome::Failed) {
+        fail(position, read.reason);
+        break;
+      }
+      try {
+        const int wait = ParseInt(read.columns[model::lvDelay]);
+        if (wait > 0 && !clock.sleepFor(wait, stop_)) {
+          end = RunEnd::Stopped;
+          break;
+        }
+        executor_.Execute(read.columns, stop_);
+      } catch (const LineError& e) {
+        fail(position, e.reason(), e.where());
+        break;
+      } catch (const std::exception& e) {
+        fail(position, e.what());
+        break;
+      }
+      if (stop_.requested()) {
+        end = RunEnd::Stopped;
+        break;
+      }
+    }
+    if (end != RunEnd::Finished) break;
+
+    // The interval is read afresh at the end of every pass, the last included.
+    std::string interval;
+    std::string intervalError;
+    const bool ran = bridge_.invoke(
+        [this, &interval, &intervalError] {
+          try {
+            interval = settings_.intervalText();
+          } catch (const std::exception& e) {
+            intervalError = e.what();
+          }
+        },
+        &stop_);
+    if (!ran) {
+      end = RunEnd::Stopped;
+      break;
+    }
+    if (!intervalError.empty()) {
+      fail(0, intervalError);
+      break;
+    }
+    if (!interval.empty()) {
+      const auto ms = TryParseInt(interval);
+      if (!ms) {
+        fail(0, InvalidIntegerMessage(interval));
+        break;
+      }
+      if (!clock.sleepFor(*ms, stop_)) {
+        end = RunEnd::Stopped;
+        break;
+      }
+    }
+  }
+  if (end == RunEnd::Finished && stop_.requested()) end = RunEnd::Stopped;
+
+  if (runs_ != nullptr) runs_->remove(this);
+  const RunFailure* reported = failure ? &*failure : nullptr;
+  bridge_.invoke([this, end, reported] { observer_.runEnded(end, reported); }, &abandon_);
+  finished_.store(true, std::memory_order_release);
+}
+
+void RunSet::add(ScriptRunner* runner) {
+  std::lock_guard lock(mutex_);
+  runners_.insert(runner);
+}
+
+void RunSet::remove(ScriptRunner* runner) {
+  std::lock_guard lock(mutex_);
+  runners_.erase(runner);
+}
+
+void RunSet::stopAll() noexcept {
+  std::lock_guard lock(mutex_);
+  for (ScriptRunner* runner : runners_) runner->requestStop();
+}
+
+bool RunSet::empty() const {
+  std::lock_guard lock(mutex_);
+  return runners_.empty();
+}
+
+}  // namespace quenvale::run

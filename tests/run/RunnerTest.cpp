@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+
+#include "platform/LocalServices.h"
+#include "run/RunRig.h"
+#include "run/ScriptRunner.h"
+
+namespace quenvale::run {
+namespace {
+
+using testing::Keyword;
+using testing::Line;
+using testing::Rig;
+using testing::ScriptText;
+using testing::Transcript;
+
+// The lines of a tab; tests edit or close it while a run goes on.
+class Lines final : public ScriptSource {
+ public:
+  std::vector<model::ScriptLine> rows;
+  std::atomic<bool> open{true};
+
+  bool available() const override { return open; }
+  const model::ScriptLine* lineAt(int index) const override {
+    return index >= 0 && static_cast<std::size_t>(index) < rows.size() ? &rows[static_cast<std::size_t>(index)]
+                                                                       : nullptr;
+  }
+};
+
+class Recorder final : public RunObserver {
+ public:
+  std::vector<std::string> progress;
+  int ends = 0;
+  RunEnd end = RunEnd::Finished;
+  std::optional<RunFailure> failure;
+
+  void runProgress(const std::string& text) override { progress.push_back(text); }
+  void runEnded(RunEnd how, const RunFailure* failed) override {
+    ++ends;
+    end = how;
+    if (failed != nullptr) failure = *failed;
+  }
+};
+
+model::Columns Closing(std::string title, std::string delay = "0") {
+  return Keyword("CLOSE WINDOW", std::move(title), "", "", std::move(delay));
+}
+
+std::string Closed(const std::string& title) { return "AU3_WinClose \"" + title + "\" \"\""; }
+
+struct RunnerRig : Rig {
+  std::shared_ptr<Lines> lines = std::make_shared<Lines>();
+  DirectUiBridge bridge;
+  Recorder observer;
+
+  void add(const model::Columns& columns) { lines->rows.emplace_back(std::to_string(lines->rows.size() + 1), columns); }
+
+  // Plays lines first..last (0-based) and waits for the end.
+  void play(int first, int last, int repeat, std::function<std::string()> interval = [] { return "100"; }) {
+    ScriptRunner runner(executor, bridge, lines, observer, RunSettings{first, last, repeat, std::move(interval)});
+    runner.start();
+    runner.join();
+  }
+  void playAll(int repeat = 1) { play(0, static_cast<int>(lines->rows.size()) - 1, repeat); }
+};
+
+TEST(Runner, PassesWithTheirPausesAndIntervals) {
+  RunnerRig rig;
+  for (const char* title : {"a", "b", "c"}) rig.add(Closing(title));
+  rig.playAll(2);
+  const Transcript pass{"Wait 5", Closed("a"), Closed("b"), Closed("c"), "Wait 100"};
+  Transcript expected = pass;
+  expected.insert(expected.end(), pass.begin(), pass.end());
+  expected.push_back("Wait 5");
+  EXPECT_EQ(rig.transcript(), expected);
+  EXPECT_EQ(rig.observer.progress,
+            (std::vector<std::string>{"Hiện tại/Kết thúc: 1/3", "Hiện tại/Kết thúc: 2/3", "Hiện tại/Kết thúc: 3/3",
+                                      "Hiện tại/Kết thúc: 1/3", "Hiện tại/Kết thúc: 2/3", "Hiện tại/Kết thúc: 3/3"}));
+  EXPECT_EQ(rig.observer.end, RunEnd::Finished);
+  EXPECT_EQ(rig.observer.ends, 1);
+}
+
+TEST(Runner, ZeroPassesEndAtOnce) {
+  RunnerRig rig;
+  rig.add(Closing("a"));
+  rig.playAll(0);
+  EXPECT_EQ(rig.transcript(), Transcript{"Wait 5"});
+  EXPECT_TRUE(rig.observer.progress.empty());
+  EXPECT_EQ(rig.observer.end, RunEnd::Finished);
+}
+
+TEST(Runner, PlaysTheRangeAndCountsProgressWithinIt) {
+  RunnerRig rig;
+  for (int i = 1; i <= 8; ++i) rig.add(Closing(std::to_string(i)));
+  rig.play(3, 5, 1);
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", Closed("4"), Closed("5"), Closed("6"), "Wait 100", "Wait 5"}));
+  EXPECT_EQ(rig.observer.progress.front(), "Hiện tại/Kết thúc: 1/3");
+}
+
+TEST(Runner, LineWaitComesBeforeTheLineAndOnlyWhenPositive) {
+  RunnerRig rig;
+  rig.add(Closing("a", "0"));
+  rig.add(Closing("b", "-20"));
+  rig.add(Closing("c", "250"));
+  rig.playAll();
+  EXPECT_EQ(rig.transcript(),
+            (Transcript{"Wait 5", Closed("a"), Closed("b"), "Wait 250", Closed("c"), "Wait 100", "Wait 5"}));
+}
+
+TEST(Runner, ColourLineWaitsItsDelayTwice) {
+  RunnerRig rig;
+  rig.add(testing::Pixel("DK", "1, 2/3", "", "", "100"));
+  rig.playAll();
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 100", "Wait 100", R"(ReadPixel 1 2 "")", "Wait 100", "Wait 5"}));
+}
+
+TEST(Runner, FailuresEndTheRunWithLineAndReason) {
+  struct Case {
+    const char* name;
+    std::vector<model::Columns> rows;
+    int line;
+    std::string reason;
+    std::vector<Location> where;
+  };
+  model::Columns shortLine = Closing("x");
+  const std::vector<Case> cases{
+      {"emptyDelay", {Closing("a"), Closing("b", "")}, 2, "'' is not a valid integer value", {}},
+      {"badAction", {Closing("a"), Keyword("WAIT WINDOW", "T", "10s")}, 2, "'10s' is not a valid integer value", {}},
+      {"subScript",
+       {Closing("a"), Closing("b"), Keyword("RUN SCRIPT", "/sub.ini", "1")},
+       3,
+       "'' is not a valid integer value",
+       {{"/sub.ini", 2}}},
+      {"missingSubScript", {Keyword("RUN SCRIPT", "/nonexistent/s.ini", "1")}, 1, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerRig rig;
+    rig.desk.addFile("/sub.ini", ScriptText({Closing("s1"), Closing("s2", "")}));
+    for (const auto& row : c.rows) rig.add(row);
+    rig.add(Closing("never"));
+    rig.playAll(3);
+    EXPECT_EQ(rig.observer.end, RunEnd::Failed);
+    EXPECT_EQ(rig.observer.ends, 1);
+    ASSERT_TRUE(rig.observer.failure);
+    EXPECT_EQ(rig.observer.failure->line, c.line);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(rig.observer.failure->reason, c.reason);
+    }
+    EXPECT_EQ(rig.observer.failure->where, c.where);
+    EXPECT_EQ(rig.observer.progress.back(), ProgressText(c.line, static_cast<int>(c.rows.size()) + 1));
+    const Transcript calls = rig.transcript();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), Closed("never")), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), Closed("a")), c.line > 1 ? 1 : 0);
+  }
+}
+
+TEST(Runner, FailureTextNamesLineAndSubScript) {
+  const RunFailure failure{3, "bad", {{"sub.ini", 2}}};
+  EXPECT_EQ(failure.describe(), "3: sub.ini:2: bad");
+  EXPECT_EQ((RunFailure{0, "bad", {}}).describe(), "bad");
+}
+
+TEST(Runner, ShortOrMissingLinesFail) {
+  RunnerRig rig;
+  rig.add(Closing("a"));
+  rig.lines->rows.push_back(model::ScriptLine("2", std::vector<std::string>{"CLOSE WINDOW", "b", ""}));
+  rig.playAll();
+  ASSERT_TRUE(rig.observer.failure);
+  EXPECT_EQ(rig.observer.failure->line, 2);
+  EXPECT_EQ(rig.observer.failure->reason, "List index out of bounds (3)");
+
+  // Lines deleted during the run: the range points past the end.
+  RunnerRig gone;
+  gone.add(Closing("a"));
+  gone.play(0, 2, 1);
+  ASSERT_TRUE(gone.observer.failure);
+  EXPECT_EQ(gone.observer.failure->line, 2);
+  EXPECT_EQ(gone.observer.failure->reason, "List index out of bounds (1)");
+}
+
+TEST(Runner, ReadsEachLineWhenItIsReached) {
+  RunnerRig rig;
+  rig.add(Closing("a", "100"));
+  rig.add(Closing("b"));
+  rig.desk.schedule(50, [&] { rig.lines->rows[1].columns[model::lvX] = "edited"; });
+  rig.playAll();
+  EXPECT_EQ(rig.transcript()[3], Closed("edited"));
+}
+
+TEST(Runner, EndsCleanlyWhenItsScriptIsClosed) {
+  RunnerRig rig;
+  rig.add(Closing("a", "100"));
+  rig.add(Closing("b"));
+  rig.desk.schedule(50, [&] { rig.lines->open = false; });
+  rig.playAll();
+  EXPECT_EQ(rig.observer.end, RunEnd::ScriptClosed);
+  EXPECT_FALSE(rig.observer.failure);
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 100", Closed("a")}));
+}
+
+TEST(Runner, ReadsTheIntervalAfreshEveryPass) {
+  RunnerRig rig;
+  rig.add(Closing("a"));
+  std::deque<std::string> texts{"100", "", "250"};
+  rig.play(0, 0, 3, [&] {
+    std::string text = texts.front();
+    texts.pop_front();
+    return text;
+  });
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", Closed("a"), "Wait 100", "Wait 5", Closed("a"), "Wait 5",
+                                          Closed("a"), "Wait 250", "Wait 5"}));
+
+  RunnerRig bad;
+  bad.add(Closing("a"));
+  bad.play(0, 0, 2, [] { return "1s"; });
+  EXPECT_EQ(bad.observer.end, RunEnd::Failed);
+  EXPECT_EQ(bad.observer.failure->describe(), "'1s' is not a valid integer value");
+  EXPECT_EQ(bad.transcript(), (Transcript{"Wait 5", Closed("a")}));
+}
+
+TEST(Runner, EndlessRunGoesOnUntilStop) {
+  RunnerRig rig;
+  rig.add(Closing("a", "1000"));
+  rig.add(Closing("b", "1000"));
+  ScriptRunner runner(rig.executor, rig.bridge, rig.lines, rig.observer, RunSettings{0, 1, -1});
+  // The run's own stop request, set from a scheduled event as a hot key would.
+  rig.desk.schedule(10'400, [&] { runner.requestStop(); });
+  runner.start();
+  runner.join();
+  EXPECT_EQ(rig.observer.end, RunEnd::Stopped);
+  EXPECT_EQ(rig.observer.ends, 1);
+  // Ten lines a second: passes of 2 s plus 105 ms; the wait of the line then going on is cut short.
+  const Transcript calls = rig.transcript();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), Closed("a")) + std::count(calls.begin(), calls.end(), Closed("b")),
+            9);
+  EXPECT_EQ(rig.desk.elapsedMs(), 10'400u);
+  EXPECT_EQ(rig.observer.progress.back(), "Hiện tại/Kết thúc: 2/2");
+}
+
+TEST(Runner, StopDuringALongWaitSkipsThatLine) {
+  RunnerRig rig;
+  rig.add(Closing("a", "10000"));
+  ScriptRunner runner(rig.executor, rig.bridge, rig.lines, rig.observer, RunSettings{0, 0, 1});
+  rig.desk.schedule(2000, [&] { runner.requestStop(); });
+  runner.start();
+  runner.join();
+  EXPECT_EQ(rig.observer.end, RunEnd::Stopped);
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 10000"}));
+  EXPECT_EQ(rig.desk.elapsedMs(), 2000u);
+}
+
+// Real time from here on: runs on the steady clock that Stop must cut short.
+struct RealTimeRig : RunnerRig {
+  platform::SteadyClock clock;
+  Services realServices{desk, desk, clock, desk, desk, desk};
+  ActionExecutor realExecutor{realServices};
+};
+
+TEST(Runner, StopAllEndsEveryRunOnTheRealClock) {
+  RealTimeRig rig;
+  rig.add(Closing("a", "60000"));
+  RunSet runs;
+  Recorder first, second;
+  ScriptRunner one(rig.realExecutor, rig.bridge, rig.lines, first, RunSettings{0, 0, -1}, &runs);
+  ScriptRunner two(rig.realExecutor, rig.bridge, rig.lines, second, RunSettings{0, 0, -1}, &runs);
+  one.start();
+  two.start();
+  EXPECT_FALSE(runs.empty());
+  runs.stopAll();
+  one.join();
+  two.join();
+  EXPECT_EQ(first.end, RunEnd::Stopped);
+  EXPECT_EQ(second.end, RunEnd::Stopped);
+  EXPECT_TRUE(one.finished());
+  EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(rig.transcript(), Transcript{});
+}
+
+TEST(Runner, DestroyingARunnerStopsIt) {
+  RealTimeRig rig;
+  rig.add(Closing("a", "60000"));
+  RunSet runs;
+  {
+    ScriptRunner runner(rig.realExecutor, rig.bridge, rig.lines, rig.observer, RunSettings{0, 0, 1}, &runs);
+    runner.start();
+  }
+  EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(rig.transcript(), Transcript{});
+}
+
+TEST(Runner, ProgressTextFillsTheFormat) {
+  EXPECT_EQ(ProgressText(3, 10), "Hiện tại/Kết thúc: 3/10");
+  EXPECT_EQ(kRunFinished, "Đã chạy xong kịch bản");
+}
+
+}  // namespace
+}  // namespace quenvale::run
