@@ -1,38 +1,76 @@
 // quenvale-play: the command-line side of Quenvale.
+//   quenvale-play [--repeat N | --forever] [--interval MS] [--lines FIRST-LAST] [--dry-run] SCRIPT
+//                                         play SCRIPT on the display (or, dry, print every call)
 //   quenvale-play --list SCRIPT           every line as a JSON array
 //   quenvale-play --save-as OUT SCRIPT    read SCRIPT, write it to OUT
-// Errors: "quenvale-play: MESSAGE" on stderr, exit 1; usage errors exit 2.
+// Errors: "quenvale-play: MESSAGE" on stderr, exit 1; usage errors exit 2;
+// a play ended by SIGINT or SIGTERM exits 130.
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "model/Error.h"
+#include "model/Integer.h"
 #include "model/Json.h"
 #include "model/ScriptFile.h"
+#include "platform/LocalServices.h"
+#include "platform/fake/FakeDesktop.h"
+#include "run/ActionExecutor.h"
+#include "run/ScriptRunner.h"
+#ifdef QUENVALE_HAVE_X11
+#include "platform/x11/X11Backend.h"
+#endif
 
 namespace {
 
 constexpr std::string_view kProgram = "quenvale-play";
 
 constexpr std::string_view kUsage =
-    "usage: quenvale-play --list SCRIPT\n"
+    "usage: quenvale-play [--repeat N | --forever] [--interval MS] [--lines FIRST-LAST] [--dry-run] SCRIPT\n"
+    "       quenvale-play --list SCRIPT\n"
     "       quenvale-play --save-as OUT SCRIPT\n"
     "\n"
+    "  SCRIPT                play the script on the current X display; Ctrl+C stops it\n"
+    "  --repeat N            play it N times (default 1)\n"
+    "  --forever             play it until stopped\n"
+    "  --interval MS         wait MS milliseconds after every pass (default 100)\n"
+    "  --lines FIRST-LAST    play only lines FIRST to LAST (1-based, inclusive)\n"
+    "  --dry-run             touch nothing: print every call the script would make\n"
     "  --list SCRIPT         print every line of SCRIPT as a JSON array:\n"
     "                        the line number, then every column\n"
     "  --save-as OUT SCRIPT  read SCRIPT and write it to OUT\n"
     "  --help                show this text\n";
 
-enum class Mode { kNone, kList, kSaveAs, kHelp };
+enum class Mode { kPlay, kList, kSaveAs, kHelp };
+
+struct PlayOptions {
+  int repeat = 1;  // -1: until stopped
+  std::string interval = "100";
+  int firstLine = 0;  // 1-based; 0: the whole script
+  int lastLine = 0;
+  bool dryRun = false;
+  std::vector<std::string> given;  // the play options used, for conflicts with other modes
+};
 
 struct Options {
-  Mode mode = Mode::kNone;
+  Mode mode = Mode::kPlay;
+  bool modeGiven = false;
   std::string script;  // the script file to read
   std::string output;  // --save-as target
+  PlayOptions play;
 };
 
 // A mistake on the command line: reported with the usage text, exit 2.
@@ -40,14 +78,40 @@ struct UsageError {
   std::string message;
 };
 
+// A count or a time: decimal, 0 or more.
+int ParseCount(std::string_view flag, std::string_view text) {
+  const auto value = quenvale::TryParseInt(text);
+  if (!value || *value < 0) {
+    throw UsageError{"option " + std::string(flag) + " needs a whole number, 0 or more, not '" + std::string(text) +
+                     "'"};
+  }
+  return *value;
+}
+
+// FIRST-LAST, 1-based, FIRST <= LAST.
+std::pair<int, int> ParseRange(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  const auto first = dash == std::string_view::npos ? std::nullopt : quenvale::TryParseInt(text.substr(0, dash));
+  const auto last = dash == std::string_view::npos ? std::nullopt : quenvale::TryParseInt(text.substr(dash + 1));
+  if (!first || !last || *first < 1 || *last < *first) {
+    throw UsageError{"option --lines needs FIRST-LAST with 1 <= FIRST <= LAST, not '" + std::string(text) + "'"};
+  }
+  return {*first, *last};
+}
+
 Options ParseArguments(const std::vector<std::string_view>& args) {
   Options options;
   std::vector<std::string_view> operands;
   const auto setMode = [&](Mode mode, std::string_view flag) {
-    if (options.mode != Mode::kNone)
-      throw UsageError{"option " + std::string(flag) + " conflicts with an earlier mode"};
+    if (options.modeGiven) throw UsageError{"option " + std::string(flag) + " conflicts with an earlier mode"};
     options.mode = mode;
+    options.modeGiven = true;
   };
+  const auto value = [&](std::size_t& i, std::string_view flag) {
+    if (i + 1 >= args.size()) throw UsageError{"option " + std::string(flag) + " needs a value"};
+    return args[++i];
+  };
+  bool repeatGiven = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -63,12 +127,28 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       setMode(Mode::kSaveAs, arg);
       if (i + 1 >= args.size()) throw UsageError{"option --save-as needs a file name"};
       options.output = std::string(args[++i]);
+    } else if (arg == "--repeat" || arg == "--forever") {
+      if (repeatGiven) throw UsageError{"options --repeat and --forever exclude each other"};
+      repeatGiven = true;
+      options.play.repeat = arg == "--forever" ? -1 : ParseCount(arg, value(i, arg));
+      options.play.given.emplace_back(arg);
+    } else if (arg == "--interval") {
+      options.play.interval = std::to_string(ParseCount(arg, value(i, arg)));
+      options.play.given.emplace_back(arg);
+    } else if (arg == "--lines") {
+      std::tie(options.play.firstLine, options.play.lastLine) = ParseRange(value(i, arg));
+      options.play.given.emplace_back(arg);
+    } else if (arg == "--dry-run") {
+      options.play.dryRun = true;
+      options.play.given.emplace_back(arg);
     } else {
       throw UsageError{"unknown option " + std::string(arg)};
     }
   }
   if (options.mode == Mode::kHelp) return options;
-  if (options.mode == Mode::kNone) throw UsageError{"no mode given"};
+  if (options.mode != Mode::kPlay && !options.play.given.empty()) {
+    throw UsageError{"option " + options.play.given.front() + " is for playing a script only"};
+  }
   if (operands.empty()) throw UsageError{"no script file given"};
   if (operands.size() > 1) throw UsageError{"more than one script file given"};
   options.script = std::string(operands.front());
@@ -112,6 +192,182 @@ void PrintError(std::string_view message) {
                static_cast<int>(message.size()), message.data());
 }
 
+// --- Playing
+
+namespace run = quenvale::run;
+namespace platform = quenvale::platform;
+
+// Output lines from the run's thread and the dry run's recorder, whole and in order.
+std::mutex outputMutex;
+
+void PrintLine(std::FILE* stream, std::string_view text) {
+  std::lock_guard lock(outputMutex);
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+// "SHOW MESSAGE" without a window: the text on standard output, then on.
+class PrintedMessages final : public platform::MessageService {
+ public:
+  void showMessage(std::string_view text) override { PrintLine(stdout, text); }
+};
+
+class Lines final : public run::ScriptSource {
+ public:
+  explicit Lines(std::vector<quenvale::model::ScriptLine> lines) : lines_(std::move(lines)) {}
+  bool available() const override { return true; }
+  const quenvale::model::ScriptLine* lineAt(int index) const override {
+    return index >= 0 && static_cast<std::size_t>(index) < lines_.size() ? &lines_[static_cast<std::size_t>(index)]
+                                                                         : nullptr;
+  }
+
+ private:
+  std::vector<quenvale::model::ScriptLine> lines_;
+};
+
+// Progress on a terminal only, rewritten in place.
+class Progress final : public run::RunObserver {
+ public:
+  explicit Progress(bool shown) : shown_(shown) {}
+  void runProgress(const std::string& text) override {
+    if (!shown_) return;
+    std::lock_guard lock(outputMutex);
+    std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    std::fflush(stderr);
+    dirty_ = true;
+  }
+  void runEnded(run::RunEnd end, const run::RunFailure* failure) override {
+    end_ = end;
+    if (failure != nullptr) failure_ = *failure;
+    if (!shown_) return;
+    std::lock_guard lock(outputMutex);
+    if (end == run::RunEnd::Finished) {
+      std::fprintf(stderr, "\r%s\x1b[K\n", std::string(run::kRunFinished).c_str());
+    } else if (dirty_) {
+      std::fputc('\n', stderr);
+    }
+    std::fflush(stderr);
+  }
+  run::RunEnd end() const { return end_; }
+  const std::optional<run::RunFailure>& failure() const { return failure_; }
+
+ private:
+  bool shown_;
+  bool dirty_ = false;
+  run::RunEnd end_ = run::RunEnd::Stopped;
+  std::optional<run::RunFailure> failure_;
+};
+
+// SIGINT and SIGTERM, taken by a thread of their own (every other thread
+// blocks them), become a stop request.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+  }
+  ~StopOnSignals() { stopWatching(); }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  void watch(run::RunSet& runs) {
+    thread_ = std::thread([this, &runs] {
+      for (;;) {
+        int signal = 0;
+        if (sigwait(&set_, &signal) != 0) continue;
+        if (signal == SIGUSR1) return;  // stopWatching()
+        caught_ = true;
+        runs.stopAll();
+      }
+    });
+  }
+  void stopWatching() {
+    if (!thread_.joinable()) return;
+    pthread_kill(thread_.native_handle(), SIGUSR1);
+    thread_.join();
+  }
+  bool caught() const { return caught_; }
+
+ private:
+  sigset_t set_{};
+  std::thread thread_;
+  std::atomic<bool> caught_{false};
+};
+
+struct Desk {
+  std::unique_ptr<platform::fake::FakeDesktop> fake;
+#ifdef QUENVALE_HAVE_X11
+  std::unique_ptr<platform::x11::X11Backend> x11;
+#endif
+  platform::SteadyClock clock;
+  platform::PosixFileSystem files;
+  PrintedMessages messages;
+  std::unique_ptr<run::Services> services;
+};
+
+void OpenDesk(Desk& desk, bool dryRun) {
+  if (dryRun) {
+    desk.fake = std::make_unique<platform::fake::FakeDesktop>();
+    desk.fake->setSink([](const std::string& line) { PrintLine(stdout, line); });
+    desk.fake->setKeepTranscript(false);
+    auto& f = *desk.fake;
+    desk.services.reset(new run::Services{f, f, f, f, f, f});
+    return;
+  }
+#ifdef QUENVALE_HAVE_X11
+  desk.x11 = platform::x11::X11Backend::Open();
+  desk.services.reset(new run::Services{desk.x11->automation(), desk.x11->desktop(), desk.clock, desk.files,
+                                        desk.x11->shell(), desk.messages});
+#else
+  throw quenvale::Error("this build cannot play on a display (it has no X11 backend); try --dry-run");
+#endif
+}
+
+int PlayScript(const Options& options) {
+  const PlayOptions& play = options.play;
+  std::vector<quenvale::model::ScriptLine> lines = quenvale::model::LoadScriptFile(options.script);
+  const int count = static_cast<int>(lines.size());
+  if (play.lastLine > count) {
+    PrintError("option --lines " + std::to_string(play.firstLine) + "-" + std::to_string(play.lastLine) +
+               ": the script has " + std::to_string(count) + " lines");
+    return 2;
+  }
+  if (count == 0) return 0;
+
+  StopOnSignals signals;  // before any other thread exists
+  Desk desk;
+  OpenDesk(desk, play.dryRun);
+  run::ActionExecutor executor(*desk.services);
+  run::DirectUiBridge bridge;
+  run::RunSet runs;
+  Progress progress(::isatty(STDERR_FILENO) == 1);
+  run::RunSettings settings;
+  settings.firstLine = play.firstLine > 0 ? play.firstLine - 1 : 0;
+  settings.lastLine = play.lastLine > 0 ? play.lastLine - 1 : count - 1;
+  settings.repeatCount = play.repeat;
+  settings.intervalText = [interval = play.interval] { return interval; };
+
+  run::ScriptRunner runner(executor, bridge, std::make_shared<Lines>(std::move(lines)), progress, settings, &runs);
+  runner.start();
+  signals.watch(runs);
+  runner.join();
+  signals.stopWatching();
+
+  if (signals.caught() || progress.end() == run::RunEnd::Stopped) {
+    desk.services->library.releaseAll();
+    return 130;
+  }
+  if (progress.end() == run::RunEnd::Failed && progress.failure()) {
+    PrintError(options.script + ":" + progress.failure()->describe());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,8 +389,8 @@ int main(int argc, char** argv) {
         return ListScript(options);
       case Mode::kSaveAs:
         return SaveScriptAs(options);
-      case Mode::kNone:
-        break;
+      case Mode::kPlay:
+        return PlayScript(options);
     }
   } catch (const std::exception& error) {
     PrintError(error.what());

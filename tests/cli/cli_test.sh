@@ -88,7 +88,7 @@ case_directory() {
   expect_err "quenvale-play: Cannot open file \"$work\". Is a directory"
 }
 case_usage_errors() {
-  run; expect_usage_error "no mode given"
+  run; expect_usage_error "no script file given"
   run --list; expect_usage_error "no script file given"
   run --list a.ini b.ini; expect_usage_error "more than one script file given"
   run --frobnicate a.ini; expect_usage_error "unknown option --frobnicate"
@@ -98,7 +98,79 @@ case_usage_errors() {
 case_help() {
   run --help
   expect_status 0; expect_err ""
-  grep -q '^usage: quenvale-play --list SCRIPT' "$work/out" || fail "no usage on stdout"
+  grep -q '^usage: quenvale-play \[--repeat N | --forever\]' "$work/out" || fail "no usage on stdout"
+  grep -q '^       quenvale-play --list SCRIPT' "$work/out" || fail "no --list usage on stdout"
+}
+
+# --- Playing (dry runs touch nothing; sub-script paths are relative to run/)
+plays=$2/run
+run_in() {
+  local dir=$1
+  shift
+  pushd "$dir" >/dev/null || fail "no folder $dir"
+  run "$@"
+  popd >/dev/null || true
+}
+
+case_dry_run_every_kind_of_line() {
+  run_in "$plays" --dry-run --interval 0 every_kind.ini
+  expect_status 0; expect_out_file "$plays/every_kind.dryrun"; expect_err ""
+}
+case_dry_run_passes_range_and_interval() {
+  run_in "$plays" --dry-run --repeat 2 --interval 7 --lines 6-7 every_kind.ini
+  expect_status 0; expect_err ""
+  printf '%s\n' 'Wait 5' 'Wait 1' 'AU3_WinClose "Calculator" ""' 'AU3_WinWait "Calculator" "" 10000' 'Wait 7' \
+    'Wait 5' 'Wait 1' 'AU3_WinClose "Calculator" ""' 'AU3_WinWait "Calculator" "" 10000' 'Wait 7' 'Wait 5' >"$work/expected"
+  expect_out_file "$work/expected"
+  run_in "$plays" --dry-run --repeat 0 loop.ini
+  expect_status 0
+  [[ "$(cat "$work/out")" == "Wait 5" ]] || fail "zero passes: $(cat "$work/out")"
+}
+case_failure_names_script_line_and_sub_script() {
+  run_in "$plays" --dry-run fails_in_sub.ini
+  expect_status 1
+  expect_err "quenvale-play: fails_in_sub.ini:2: bad_sub.ini:2: '10 s' is not a valid integer value"
+  grep -q 'AU3_WinClose "B"' "$work/out" || fail "lines before the failure not performed"
+  ! grep -q never "$work/out" || fail "went on after the failure"
+  run_in "$plays" --dry-run runs_itself.ini
+  expect_status 1
+  expect_err "quenvale-play: runs_itself.ini:1: runs_itself.ini:1 (64 times): Sub-scripts nested more than 64 deep: \"runs_itself.ini\" was not run"
+}
+case_failure_of_an_unreadable_script() {
+  run --dry-run "$work/missing.ini"
+  expect_status 1; expect_out_empty
+  expect_err "quenvale-play: Cannot open file \"$work/missing.ini\". No such file or directory"
+}
+case_empty_script_plays_nothing() {
+  printf '\xef\xbb\xbf' >"$work/empty.ini"
+  run --dry-run "$work/empty.ini"
+  expect_status 0; expect_out_empty; expect_err ""
+}
+case_interrupt_stops_an_endless_run() {
+  for signal in INT TERM; do
+    (cd "$plays" && exec "$program" --dry-run --forever loop.ini >/dev/null 2>"$work/err") &
+    pid=$!
+    sleep 0.3
+    kill -s $signal $pid
+    wait $pid
+    status=$?
+    expect_status 130
+  done
+}
+case_play_usage_errors() {
+  run --repeat -1 a.ini; expect_usage_error "option --repeat needs a whole number, 0 or more, not '-1'"
+  run --repeat two a.ini; expect_usage_error "option --repeat needs a whole number, 0 or more, not 'two'"
+  run --repeat 2 --forever a.ini; expect_usage_error "options --repeat and --forever exclude each other"
+  run --interval a.ini; expect_usage_error "option --interval needs a whole number, 0 or more, not 'a.ini'"
+  run a.ini --interval; expect_usage_error "option --interval needs a value"
+  for range in 3-2 0-1 1 1- -1 a-b 1-2-3; do
+    run --lines "$range" a.ini
+    expect_usage_error "option --lines needs FIRST-LAST with 1 <= FIRST <= LAST, not '$range'"
+  done
+  run --list --dry-run a.ini; expect_usage_error "option --dry-run is for playing a script only"
+  run_in "$plays" --dry-run --lines 2-99 sub.ini
+  expect_status 2; expect_out_empty
+  expect_err "quenvale-play: option --lines 2-99: the script has 1 lines"
 }
 
 name=case_$3

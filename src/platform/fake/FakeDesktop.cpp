@@ -60,7 +60,7 @@ void FakeDesktop::recordLocked(std::string_view name, std::initializer_list<Arg>
     line += arg.text();
   }
   if (sink_) sink_(line);
-  transcript_.push_back(std::move(line));
+  if (keepTranscript_) transcript_.push_back(std::move(line));
 }
 
 std::vector<std::string> FakeDesktop::transcript() const {
@@ -71,6 +71,11 @@ std::vector<std::string> FakeDesktop::transcript() const {
 void FakeDesktop::clearTranscript() {
   std::lock_guard lock(mutex_);
   transcript_.clear();
+}
+
+void FakeDesktop::setKeepTranscript(bool keep) {
+  std::lock_guard lock(mutex_);
+  keepTranscript_ = keep;
 }
 
 void FakeDesktop::setSink(Sink sink) {

@@ -79,6 +79,8 @@ class FakeDesktop final : public AutomationLibrary,
   void takeHotKey(KeyCombo combo);
   // Every recorded line is also handed to `sink`, as it happens.
   void setSink(Sink sink);
+  // Off: lines go to the sink only (a long dry run keeps no memory of them).
+  void setKeepTranscript(bool keep);
 
   // --- Inspection
   std::vector<std::string> transcript() const;
@@ -184,6 +186,7 @@ class FakeDesktop final : public AutomationLibrary,
 
   mutable std::mutex mutex_;
   std::vector<std::string> transcript_;
+  bool keepTranscript_ = true;
   Sink sink_;
 
   std::map<WindowId, Node> nodes_;
