@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "model/ScriptLine.h"
+
+namespace quenvale::ui {
+
+// The lines of one script tab: column 0 shows the caption, columns 1 to 10
+// the ten text columns.
+class ScriptModel final : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int kListColumns = 11;
+
+  explicit ScriptModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDropActions() const override;
+
+  const std::vector<model::ScriptLine>& lines() const noexcept { return lines_; }
+  int lineCount() const noexcept { return static_cast<int>(lines_.size()); }
+  // nullptr past the end.
+  const model::ScriptLine* lineAt(int row) const noexcept;
+
+  void appendLine(model::ScriptLine line);
+  void appendLines(std::vector<model::ScriptLine> lines);
+  void insertLines(int row, const std::vector<model::ScriptLine>& lines);
+  // `rows` sorted ascending, without duplicates.
+  void removeLines(const std::vector<int>& rows);
+  void clearLines();
+  void swapLines(int a, int b);
+  // Text column 0..9 of a line; a line with fewer columns grows to hold it.
+  void setCell(int row, int textColumn, const QString& text);
+  // Moves the lines `rows` (sorted ascending) so that they stand, in their
+  // order, right before line `target`, or at the end when target is -1.
+  // Returns the new rows of the moved lines; nothing moves (empty result)
+  // when target is one of them.
+  std::vector<int> moveLinesBefore(const std::vector<int>& rows, int target);
+
+ private:
+  std::vector<model::ScriptLine> lines_;
+};
+
+inline constexpr const char* kLineDragMime = "application/x-quenvale-script-lines";
+
+}  // namespace quenvale::ui
