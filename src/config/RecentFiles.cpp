@@ -6,11 +6,6 @@
 
 namespace quenvale::config {
 
-std::string ConfigFilePath(const std::string& configDir) {
-  return (std::filesystem::path(configDir.empty() ? std::string(".") : configDir) / std::string(kConfigFileName))
-      .string();
-}
-
 namespace {
 std::vector<std::string> EntryTexts(const IniFile& ini) {
   std::vector<std::string> out;

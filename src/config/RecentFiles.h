@@ -7,11 +7,9 @@
 
 namespace quenvale::config {
 
-inline constexpr std::string_view kConfigFileName = "config.ini";
 inline constexpr std::string_view kRecentSection = "File Recent";
 
-// "<dir>/config.ini".
-std::string ConfigFilePath(const std::string& configDir);
+// `configFile` is the path of config.ini (ConfigPath of Settings.h).
 
 // Adds `path` under the next free number unless an entry already holds it
 // (as any part of its key=value text). Creates the file when it is missing.

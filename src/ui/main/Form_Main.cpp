@@ -27,6 +27,7 @@
 #include <algorithm>
 
 #include "config/RecentFiles.h"
+#include "config/Settings.h"
 #include "model/Catalogue.h"
 #include "model/Error.h"
 #include "model/ScriptFile.h"
@@ -694,7 +695,7 @@ SaveResult TMain_Form::writeActiveTab(const QString& path) {
 
 void TMain_Form::AddRecentFile(const QString& path) {
   try {
-    config::AddRecentFile(config::ConfigFilePath(services_.configDir), ToPath(path));
+    config::AddRecentFile(config::ConfigPath(services_.configDir), ToPath(path));
   } catch (const std::exception& e) {
     services_.prompts.inform(this, texts::kProgramTitle, QString::fromUtf8(e.what()));
   }
@@ -703,7 +704,7 @@ void TMain_Form::AddRecentFile(const QString& path) {
 void TMain_Form::BuildRecentMenu() {
   std::optional<std::vector<std::string>> entries;
   try {
-    entries = config::RecentEntries(config::ConfigFilePath(services_.configDir));
+    entries = config::RecentEntries(config::ConfigPath(services_.configDir));
   } catch (const std::exception&) {
     return;  // An unreadable config.ini leaves the menu as it is.
   }
@@ -960,6 +961,8 @@ void TMain_Form::setStatusText(int index, const QString& text) {
 bool TMain_Form::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) {
     BuildRecentMenu();
+    setShortcutTexts(QString::fromStdString(config::StoredHotKeyText(services_.configDir, config::kPlayHotKey)),
+                     QString::fromStdString(config::StoredHotKeyText(services_.configDir, config::kStopHotKey)));
     if (activationHook_) activationHook_();
   }
   return QMainWindow::event(event);

@@ -1,0 +1,196 @@
+#include <QLabel>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+
+#include "UiFixture.h"
+
+namespace quenvale::ui::testing {
+namespace {
+
+using Tabs = UiFixture;
+
+QStringList Captions(const TMain_Form& form) {
+  QStringList out;
+  for (int i = 0; i < form.tabCount(); ++i) out << form.tabCaption(i);
+  return out;
+}
+
+TEST_F(Tabs, StartsWithOneUnmodifiedTabAndTheLayout) {
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Quenvale 2.6.0.2"));
+  EXPECT_EQ(Captions(*form), QStringList{QStringLiteral("Kịch bản 0")});
+  EXPECT_TRUE(form->FileNames(0).isEmpty());
+  EXPECT_FALSE(form->isTabModified(0));
+  EXPECT_FALSE(form->btnStop->isEnabled());
+  EXPECT_TRUE(form->btnInsert->isChecked());
+  EXPECT_EQ(form->minimumSize(), QSize(760, 400));
+  const QStringList panels = {"Auto không hoạt động", "Handle", "ClassName", "Developed by Varnok"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->statusPanel(i)->text(), panels[i]);
+  // Without config.ini the menu shows the default play and stop keys.
+  EXPECT_TRUE(form->mniPlay->text().endsWith(QStringLiteral("\tF5")));
+  EXPECT_TRUE(form->mniStop->text().endsWith(QStringLiteral("\tF6")));
+  EXPECT_EQ(form->activeView()->model()->columnCount(), 11);
+  EXPECT_EQ(form->activeView()->columnWidth(4), 120);
+}
+
+TEST_F(Tabs, InsertButtonAndMenuItemShowAndHideTheActionPanel) {
+  form->show();
+  form->btnInsert->click();
+  EXPECT_FALSE(form->CategoryPanelGroup1->isVisible());
+  form->mniInsert->trigger();
+  EXPECT_TRUE(form->CategoryPanelGroup1->isVisible());
+  EXPECT_TRUE(form->btnInsert->isChecked());
+}
+
+TEST_F(Tabs, ClosingFollowsTheSpecifiedNeighbourAndKeepsTabData) {
+  struct Case {
+    int close;
+    QStringList left;
+    int activeAfter;
+  };
+  const Case cases[] = {
+      {1, {"Kịch bản 0", "Kịch bản 2"}, 1},  // a middle tab: its right neighbour
+      {2, {"Kịch bản 0", "Kịch bản 1"}, 0},  // the rightmost: the leftmost
+      {0, {"Kịch bản 1", "Kịch bản 2"}, 0},
+  };
+  for (const Case& c : cases) {
+    makeForm();
+    form->NewClick();
+    form->NewClick();
+    fill(3, form->LV(2)->scriptModel());
+    form->LV(2)->setFileName(QStringLiteral("/x/two.ini"));
+    form->setActiveTab(c.close);
+    ASSERT_TRUE(form->closeActiveTab());
+    EXPECT_EQ(Captions(*form), c.left) << c.close;
+    EXPECT_EQ(form->activeTab(), c.activeAfter) << c.close;
+    EXPECT_EQ(form->windowTitle(), form->tabCaption(form->activeTab()));
+    if (c.close != 2) {
+      EXPECT_EQ(form->LV(1)->scriptModel()->lineCount(), 3);
+      EXPECT_EQ(form->FileNames(1), QStringLiteral("/x/two.ini"));
+    }
+  }
+  // Captions are never renumbered: the next tab takes its position's number.
+  form->NewClick();
+  EXPECT_EQ(form->tabCaption(2), QStringLiteral("Kịch bản 2"));
+}
+
+TEST_F(Tabs, ClosingAModifiedTabAsksAboutThatTab) {
+  struct Case {
+    Answer answer;
+    std::optional<QString> saveAs;
+    bool closed;
+    bool fileWritten;
+  };
+  const Case cases[] = {
+      {Answer::No, std::nullopt, true, false},
+      {Answer::Yes, std::nullopt, false, false},  // save dialog cancelled: the tab stays
+      {Answer::Yes, QStringLiteral("kept"), true, true},
+  };
+  for (const Case& c : cases) {
+    makeForm();
+    form->NewClick();  // tab 1, the one closed
+    fill(2);
+    form->MarkTabModified();
+    form->setActiveTab(1);
+    prompts.shown.clear();
+    prompts.answers = {c.answer};
+    if (c.saveAs) prompts.saveAnswers = {path(*c.saveAs)};
+    EXPECT_EQ(form->closeActiveTab(), c.closed);
+    ASSERT_GE(prompts.count("ask"), 1);
+    EXPECT_EQ(prompts.shown.front().text, QStringLiteral("Bạn có muốn lưu kịch bản lại không ?"));
+    EXPECT_EQ(prompts.shown.front().caption, QStringLiteral("Thông báo"));
+    EXPECT_EQ(form->tabCount(), c.closed ? 1 : 2);
+    // The unmodified neighbour is never asked about.
+    EXPECT_EQ(prompts.count("ask"), 1);
+    EXPECT_EQ(QFile::exists(path("kept.ini")), c.fileWritten);
+    if (c.fileWritten) {
+      EXPECT_EQ(model::LoadScriptFile(QFile::encodeName(path("kept.ini")).toStdString()).size(), 2u);
+    }
+    QFile::remove(path("kept.ini"));
+  }
+}
+
+TEST_F(Tabs, ClosingTheLastTabLeavesAFreshOne) {
+  fill(2);
+  form->LV(0)->setFileName(QStringLiteral("/x/a.ini"));
+  ASSERT_TRUE(form->closeActiveTab());
+  ASSERT_EQ(form->tabCount(), 1);
+  EXPECT_EQ(form->tabCaption(0), QStringLiteral("Kịch bản 0"));
+  EXPECT_EQ(form->activeModel()->lineCount(), 0);
+  EXPECT_TRUE(form->FileNames(0).isEmpty());
+}
+
+TEST_F(Tabs, TheHundredAndSecondTabIsRefused) {
+  for (int i = 1; i < TMain_Form::kMaxTabs; ++i) ASSERT_NE(form->NewScriptTab(QStringLiteral("T")), nullptr);
+  EXPECT_EQ(form->tabCount(), 101);
+  EXPECT_EQ(prompts.count("inform"), 0);
+  EXPECT_EQ(form->NewScriptTab(QStringLiteral("T")), nullptr);
+  EXPECT_EQ(form->tabCount(), 101);
+  EXPECT_EQ(prompts.count("inform"), 1);
+}
+
+TEST_F(Tabs, MarkIsAddedOnce) {
+  form->MarkTabModified();
+  form->MarkTabModified();
+  EXPECT_EQ(form->tabCaption(0), QStringLiteral("Kịch bản 0 *"));
+}
+
+TEST_F(Tabs, DroppedFilesOpenInNewTabs) {
+  const QString a = writeScript("a.ini", 2);
+  const QString b = writeScript("b.ini", 3);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+  ASSERT_EQ(form->tabCount(), 3);
+  EXPECT_EQ(form->activeTab(), 2);
+  EXPECT_EQ(form->tabCaption(1), QStringLiteral("a.ini"));
+  EXPECT_EQ(form->tabCaption(2), QStringLiteral("b.ini"));
+  EXPECT_EQ(form->LV(1)->scriptModel()->lineCount(), 2);
+  EXPECT_EQ(form->LV(2)->scriptModel()->lineCount(), 3);
+  EXPECT_EQ(form->FileNames(1), a);
+  EXPECT_EQ(form->FileNames(2), b);
+  EXPECT_FALSE(form->isTabModified(1));
+  // Both went to the recent list.
+  EXPECT_EQ(form->recentMenu()->actions().size(), 2);
+}
+
+TEST_F(Tabs, AnUnreadableDroppedFileStopsTheDropAndIsNotTheTabsFile) {
+  const QString bad = path("bad.ini");
+  {
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1</>\xff\xfe</>\r\n");
+  }
+  const QString good = writeScript("good.ini", 1);
+  form->dropFiles({bad, good});
+  ASSERT_EQ(form->tabCount(), 2);
+  EXPECT_EQ(form->tabCaption(1), QStringLiteral("bad.ini"));
+  EXPECT_EQ(form->activeModel()->lineCount(), 0);
+  EXPECT_TRUE(form->FileNames(1).isEmpty());
+  EXPECT_EQ(prompts.count("inform"), 1);
+  // Saving that empty tab does not overwrite the file it could not read.
+  EXPECT_EQ(form->SaveClick(), SaveResult::NothingToSave);
+}
+
+TEST_F(Tabs, ClosingTheWindowAsksForEveryModifiedTab) {
+  fill(1);
+  form->MarkTabModified();
+  form->NewClick();
+  form->NewClick();
+  fill(1);
+  form->MarkTabModified();
+  prompts.answers = {Answer::No, Answer::Yes};
+  prompts.saveAnswers = {std::nullopt};  // the second save is cancelled: the window stays
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(prompts.count("ask"), 2);
+
+  prompts.shown.clear();
+  prompts.answers = {Answer::No, Answer::No};
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(prompts.count("ask"), 2);
+}
+
+}  // namespace
+}  // namespace quenvale::ui::testing
