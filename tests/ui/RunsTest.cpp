@@ -1,5 +1,7 @@
 #include <QCheckBox>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>

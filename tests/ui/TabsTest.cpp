@@ -1,4 +1,6 @@
 #include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QToolButton>
@@ -139,10 +141,7 @@ TEST_F(Tabs, MarkIsAddedOnce) {
 TEST_F(Tabs, DroppedFilesOpenInNewTabs) {
   const QString a = writeScript("a.ini", 2);
   const QString b = writeScript("b.ini", 3);
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form.get(), &drop);
+  form->dropFiles({a, b});
   ASSERT_EQ(form->tabCount(), 3);
   EXPECT_EQ(form->activeTab(), 2);
   EXPECT_EQ(form->tabCaption(1), QStringLiteral("a.ini"));

@@ -25,6 +25,7 @@ struct TabRuns::Entry final : run::RunObserver {
   TabRuns* owner = nullptr;
   std::shared_ptr<ModelSource> source;
   std::unique_ptr<run::ScriptRunner> runner;
+  bool ended = false;
 
   ~Entry() override {
     // Stops and joins while the observer still exists.
@@ -34,6 +35,7 @@ struct TabRuns::Entry final : run::RunObserver {
     if (owner->progress_) owner->progress_(QString::fromStdString(text));
   }
   void runEnded(run::RunEnd end, const run::RunFailure* failure) override {
+    ended = true;  // no longer active, although its worker is still returning
     if (owner->ended_) owner->ended_(end, failure);
     owner->reaper_.start();
   }
@@ -78,7 +80,7 @@ void TabRuns::stopRunsOf(const ScriptModel* model) {
 
 bool TabRuns::anyActive() const {
   for (const auto& entry : runs_) {
-    if (!entry->runner->finished() && !entry->runner->stopSignal().requested()) return true;
+    if (!entry->ended && !entry->runner->finished() && !entry->runner->stopSignal().requested()) return true;
   }
   return false;
 }
