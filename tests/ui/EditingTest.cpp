@@ -158,7 +158,9 @@ TEST_F(EditCommand, ColumnRulesDecideBetweenInPlaceDialogAndNothing) {
     EXPECT_EQ(form->Edit1->isVisible(), expect == "cell") << c.row << "," << c.column;
     EXPECT_EQ(opened, expect == "dialog" ? 1 : 0) << c.row << "," << c.column;
     EXPECT_EQ(form->dialogEditMode(), expect == "dialog" || expect == "mode") << c.row << "," << c.column;
-    if (form->dialogEditMode()) EXPECT_EQ(form->editedLineIndex(), c.row);
+    if (form->dialogEditMode()) {
+      EXPECT_EQ(form->editedLineIndex(), c.row);
+    }
   }
 }
 

@@ -59,7 +59,9 @@ TEST_F(FileCommands, SaveFollowsItsModeAndTheTabsFile) {
     }
     // The chosen path is used for that write only.
     EXPECT_EQ(form->FileNames(0), c.tabHasFile ? path("own.ini") : QString()) << c.what;
-    if (c.saveAs) EXPECT_FALSE(QFile::exists(path("own.ini"))) << c.what;
+    if (c.saveAs) {
+      EXPECT_FALSE(QFile::exists(path("own.ini"))) << c.what;
+    }
   }
 }
 
