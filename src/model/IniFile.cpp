@@ -66,7 +66,8 @@ IniFile IniFile::Parse(std::string_view text) {
     line.eol = std::string(text.substr(end, next - end));
     const std::string_view t = Trim(raw);
     if (!t.empty() && t.front() == '[') {
-      const std::size_t close = t.find(']');
+      // Up to the last bracket, so any name written here reads back whole.
+      const std::size_t close = t.rfind(']');
       line.kind = Line::kSection;
       line.section = std::string(Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1)));
     } else if (!t.empty() && t.front() != ';' && t.front() != '#') {
@@ -181,8 +182,8 @@ void IniFile::insertLine(std::ptrdiff_t at, Line line) {
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   Line entry;
   entry.kind = Line::kEntry;
-  entry.key = OneLine(Trim(key));
-  const std::string stored = OneLine(Trim(value));
+  entry.key = std::string(Trim(OneLine(key)));
+  const std::string stored = std::string(Trim(OneLine(value)));
   entry.value = Unquote(stored);
 
   if (const std::ptrdiff_t at = findKey(section, key); at >= 0) {
@@ -203,7 +204,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   if (!lines_.empty() && !Trim(lines_.back().raw).empty()) insertLine(static_cast<std::ptrdiff_t>(lines_.size()), Line{});
   Line head;
   head.kind = Line::kSection;
-  head.section = OneLine(Trim(section));
+  head.section = std::string(Trim(OneLine(section)));
   head.raw = "[" + head.section + "]";
   insertLine(static_cast<std::ptrdiff_t>(lines_.size()), std::move(head));
   insertLine(static_cast<std::ptrdiff_t>(lines_.size()), std::move(entry));

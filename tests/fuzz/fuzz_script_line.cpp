@@ -1,0 +1,87 @@
+// Script lines and script files from arbitrary bytes: the readers must never
+// crash, the two splitters must agree, and whatever a script holds must come
+// back unchanged through a save and a load.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Error.h"
+#include "model/ScriptFile.h"
+
+using namespace quenvale::model;
+
+namespace {
+
+#define Require(condition) RequireAt(condition, __LINE__)
+void RequireAt(bool condition, int line) {
+  if (!condition) {
+    std::fprintf(stderr, "property failed at line %d\n", line);
+    std::abort();
+  }
+}
+
+// Lines of at least ten columns, cut to the ten a file stores.
+std::vector<ScriptLine> Savable(const std::vector<ScriptLine>& lines) {
+  std::vector<ScriptLine> out;
+  for (const ScriptLine& line : lines) {
+    if (!line.complete()) continue;
+    out.emplace_back(line.caption, std::vector<std::string>(line.columns.begin(), line.columns.begin() + kColumnCount));
+  }
+  return out;
+}
+
+void RequireRoundTrip(const std::vector<ScriptLine>& lines) {
+  const std::string file = FormatScriptFile(lines);
+  Require(ParseScriptText(file) == lines);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  // One text line: ParseScriptLine is the first piece plus the rest of SplitFields.
+  const std::vector<std::string> pieces = SplitFields(text);
+  const auto line = ParseScriptLine(text);
+  Require(line.has_value() == (text.find(kFieldSeparator) != std::string_view::npos));
+  if (line) {
+    Require(!pieces.empty() && pieces.front() == line->caption);
+    Require(std::vector<std::string>(pieces.begin() + 1, pieces.end()) == line->columns);
+  }
+
+  // A whole file: what it holds survives a save and a load.
+  RequireRoundTrip(Savable(ParseScriptText(text)));
+
+  // Fields of any content, cut from the input at NUL bytes, eleven to a line.
+  FuzzedDataProvider provider(data, size);
+  std::vector<std::string> fields;
+  while (provider.remaining_bytes() > 0) fields.push_back(provider.ConsumeRandomLengthString(64));
+  std::vector<ScriptLine> lines;
+  for (std::size_t at = 0; at + 1 + kColumnCount <= fields.size(); at += 1 + kColumnCount) {
+    lines.emplace_back(fields[at], std::vector<std::string>(fields.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                                            fields.begin() + static_cast<std::ptrdiff_t>(at) + 11));
+  }
+  for (const std::string& field : fields) {
+    const std::string stored = EncodeField(field);
+    Require(stored.find_first_of("\r\n") == std::string::npos && stored.find(kFieldSeparator) == std::string::npos);
+    Require(DecodeField(stored) == field);
+  }
+  RequireRoundTrip(lines);
+
+  // A short line fails the save with its first missing column.
+  if (!lines.empty()) {
+    lines.back().columns.resize(provider.remaining_bytes() % kColumnCount);
+    try {
+      FormatScriptFile(lines);
+      Require(false);
+    } catch (const quenvale::Error&) {
+    }
+  }
+  return 0;
+}
