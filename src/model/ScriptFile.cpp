@@ -1,5 +1,8 @@
 #include "model/ScriptFile.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "model/AtomicFile.h"
@@ -9,12 +12,39 @@
 namespace quenvale::model {
 namespace {
 
+// Index of the first '<', CR or LF of `text` at or after `pos`, or its size.
+// Eight bytes at a time: scripts are long and their fields short.
+std::size_t FindSpecial(std::string_view text, std::size_t pos) noexcept {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto match = [](std::uint64_t word, unsigned char byte) {
+      const std::uint64_t x = word ^ (kOnes * byte);
+      return (x - kOnes) & ~x & kHighs;  // the lowest flagged byte is exact
+    };
+    for (; pos + 8 <= n; pos += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + pos, 8);
+      const std::uint64_t hits = match(word, '<') | match(word, '\r') | match(word, '\n');
+      if (hits != 0) return pos + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+    }
+  }
+  for (; pos < n; ++pos) {
+    if (p[pos] == '<' || p[pos] == '\r' || p[pos] == '\n') return pos;
+  }
+  return n;
+}
+
+bool IsSeparatorAt(std::string_view text, std::size_t pos) noexcept {
+  return pos + 3 <= text.size() && text[pos] == '<' && text[pos + 1] == '/' && text[pos + 2] == '>';
+}
+
 bool NeedsEncoding(std::string_view text) noexcept {
   if (text.substr(0, kEncodedFieldPrefix.size()) == kEncodedFieldPrefix) return true;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') return true;
-    if (c == '<' && text.compare(i, kFieldSeparator.size(), kFieldSeparator) == 0) return true;
+  for (std::size_t i = FindSpecial(text, 0); i < text.size(); i = FindSpecial(text, i + 1)) {
+    if (text[i] != '<' || IsSeparatorAt(text, i)) return true;
   }
   return false;
 }
@@ -97,6 +127,41 @@ void ForEachPiece(std::string_view textLine, Fn&& piece) {
   if (start < textLine.size()) piece(textLine.substr(start));
 }
 
+// Reads the script line that starts at `pos` into `out` (left empty when the
+// line holds no separator) and returns where the line ends. With
+// kStopAtLineEnd a CR or LF ends the line; otherwise the whole text is one
+// line. One pass over the bytes: this is the loader's inner loop.
+template <bool kStopAtLineEnd>
+std::size_t CutLine(std::string_view text, std::size_t pos, std::optional<ScriptLine>& out) {
+  const std::size_t n = text.size();
+  std::size_t start = pos;
+  std::size_t end = n;
+  for (std::size_t at = FindSpecial(text, pos); at < n; at = FindSpecial(text, at)) {
+    if (text[at] != '<') {
+      if (kStopAtLineEnd) {
+        end = at;
+        break;
+      }
+      ++at;
+    } else if (IsSeparatorAt(text, at)) {
+      const std::string_view stored = text.substr(start, at - start);
+      if (!out) {
+        out.emplace();
+        out->caption = Piece(stored);
+        out->columns.reserve(kColumnCount);
+      } else {
+        out->columns.push_back(Piece(stored));
+      }
+      at += kFieldSeparator.size();
+      start = at;
+    } else {
+      ++at;
+    }
+  }
+  if (out && start < end) out->columns.push_back(Piece(text.substr(start, end - start)));
+  return end;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitFields(std::string_view textLine) {
@@ -106,18 +171,8 @@ std::vector<std::string> SplitFields(std::string_view textLine) {
 }
 
 std::optional<ScriptLine> ParseScriptLine(std::string_view textLine) {
-  if (textLine.find(kFieldSeparator) == std::string_view::npos) return std::nullopt;
-  ScriptLine line;
-  line.columns.reserve(kColumnCount);
-  bool first = true;
-  ForEachPiece(textLine, [&](std::string_view stored) {
-    if (first) {
-      line.caption = Piece(stored);
-      first = false;
-    } else {
-      line.columns.push_back(Piece(stored));
-    }
-  });
+  std::optional<ScriptLine> line;
+  CutLine<false>(textLine, 0, line);
   return line;
 }
 
@@ -156,25 +211,28 @@ std::string ReadScriptText(const std::string& path) {
 std::vector<ScriptLine> ParseScriptText(std::string_view text) {
   if (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) text.remove_prefix(utf8::kByteOrderMark.size());
   std::vector<ScriptLine> lines;
-  lines.reserve(text.size() / 64 + 1);
-  std::size_t start = 0;
+  std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (breaks == 0) breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+  lines.reserve(breaks + 1);
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      ReadScriptLine(lines, text.substr(start, i - start));
-      i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
+  std::size_t pos = 0;
+  while (pos < n) {
+    std::optional<ScriptLine> line;
+    pos = CutLine<true>(text, pos, line);
+    if (line) lines.push_back(std::move(*line));
+    if (pos < n) pos += (text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n') ? 2 : 1;
   }
-  if (start < n) ReadScriptLine(lines, text.substr(start));
   return lines;
 }
 
-std::vector<ScriptLine> LoadScriptFile(const std::string& path) { return ParseScriptText(ReadScriptText(path)); }
+std::vector<ScriptLine> LoadScriptFile(const std::string& path) {
+  // Parse in place rather than copy the text without its byte-order mark.
+  const std::string bytes = ReadWholeFile(path);
+  std::string_view text = bytes;
+  if (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) text.remove_prefix(utf8::kByteOrderMark.size());
+  if (!utf8::IsValid(text)) throw Error(std::string(kNoUnicodeMapping));
+  return ParseScriptText(text);
+}
 
 std::string FormatScriptFile(const std::vector<ScriptLine>& lines) {
   std::size_t size = utf8::kByteOrderMark.size();

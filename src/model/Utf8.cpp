@@ -35,16 +35,25 @@ bool IsValid(std::string_view text) noexcept {
   auto p = reinterpret_cast<const unsigned char*>(text.data());
   const auto end = p + text.size();
   while (p < end) {
-    // Skip ASCII eight bytes at a time: scripts are mostly ASCII.
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (word & 0x8080808080808080ULL) break;
-      p += 8;
-    }
-    if (p >= end) break;
-    if (*p < 0x80) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      // Skip ASCII eight bytes at a time: scripts are mostly ASCII.
       ++p;
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL) break;
+        p += 8;
+      }
+      continue;
+    }
+    // Two- and three-byte forms (Vietnamese letters) inline; the rest below.
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      p += 2;
+      continue;
+    }
+    if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      p += 3;
       continue;
     }
     const std::size_t n = SequenceLength(p, end);

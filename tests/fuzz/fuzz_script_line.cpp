@@ -55,8 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(std::vector<std::string>(pieces.begin() + 1, pieces.end()) == line->columns);
   }
 
-  // A whole file: what it holds survives a save and a load.
-  RequireRoundTrip(Savable(ParseScriptText(text)));
+  // A whole file: the same lines as reading it line by line, and what it
+  // holds survives a save and a load.
+  const std::vector<ScriptLine> parsed = ParseScriptText(text);
+  std::vector<ScriptLine> byLine;
+  std::string_view body = text;
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  for (std::string_view textLine : SplitTextLines(body)) ReadScriptLine(byLine, textLine);
+  Require(parsed == byLine);
+  RequireRoundTrip(Savable(parsed));
 
   // Fields of any content, cut from the input at NUL bytes, eleven to a line.
   FuzzedDataProvider provider(data, size);
