@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
 #ifndef QUENVALE_HAVE_X11
   (void)argc;
   (void)argv;
-  std::fputs("quenvale: this build has no desktop backend (configure with QUENVALE_X11=ON)\n", stderr);
+  std::fputs("quenvale: this build has no desktop backend (the X11 backend was not built)\n", stderr);
   return 1;
 #else
   using namespace quenvale;

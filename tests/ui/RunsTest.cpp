@@ -209,6 +209,17 @@ TEST(RepeatDialog, CountIsParsedStrictlyAndEndlessDisablesTheField) {
   EXPECT_TRUE(dialog.edtRepeat->isEnabled());
 }
 
+TEST_F(Runs, ShowMessageLinesShowAPlainBoxWithTheProgramsTitle) {
+  auto line = Line("1", "SHOW MESSAGE", "Window");
+  line.columns[model::lvX] = "Xin chào";
+  form->activeModel()->appendLine(line);
+  form->btnPlayClick();
+  ASSERT_TRUE(waitFor([&] { return ended(); }));
+  ASSERT_EQ(prompts.count("inform"), 1);
+  EXPECT_EQ(prompts.shown.front().caption, QStringLiteral("Quenvale"));
+  EXPECT_EQ(prompts.shown.front().text, QStringLiteral("Xin chào"));
+}
+
 TEST_F(Runs, RepeatCountZeroEndsAtOnce) {
   clicks(2);
   form->repeatForm()->edtRepeat->setText(QStringLiteral("0"));
