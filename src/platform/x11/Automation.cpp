@@ -1,0 +1,245 @@
+#include "platform/x11/Automation.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "platform/SendKeys.h"
+#include "platform/StopSignal.h"
+#include "platform/x11/WindowOps.h"
+
+namespace quenvale::platform::x11 {
+namespace {
+
+using std::chrono::milliseconds;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<unsigned> ButtonOf(std::string_view name) {
+  if (name.empty() || EqualsNoCase(name, "left") || EqualsNoCase(name, "main") || EqualsNoCase(name, "primary")) {
+    return Button1;
+  }
+  if (EqualsNoCase(name, "right") || EqualsNoCase(name, "menu") || EqualsNoCase(name, "secondary")) return Button3;
+  if (EqualsNoCase(name, "middle")) return Button2;
+  return std::nullopt;
+}
+
+// Waits until the pointer's window at `p` is `target` or inside it: the
+// window manager raises an activated window asynchronously.
+bool Reaches(Connection& c, Point p, Window target) {
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(500);
+  for (;;) {
+    if (IsDescendantOrSelf(c, DeepestAt(c, p), target)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
+// The window and the control that a control call names, and the focus on it.
+struct Target {
+  Window top = 0;
+  Window control = 0;
+  Rect rect;
+};
+
+std::optional<Target> FindTarget(Connection& c, std::string_view title, std::string_view control) {
+  Target t;
+  t.top = FindTopLevel(c, title, true);
+  if (t.top == 0) return std::nullopt;
+  t.control = FindControl(c, t.top, control);
+  if (t.control == 0) return std::nullopt;
+  auto rect = ClientRect(c, t.control);
+  if (!rect) return std::nullopt;
+  t.rect = *rect;
+  return t;
+}
+
+// Activates the window and, for keys, gives the control the focus (a click
+// focuses it the program's own way).
+void Focus(Connection& c, const Target& t, StopSignal* stop, bool focusControl) {
+  if (ActiveWindow(c) != t.top) Activate(c, t.top, stop);
+  if (focusControl && t.control != t.top) {
+    ErrorTrap trap(c.display());
+    XSetInputFocus(c.display(), t.control, RevertToParent, CurrentTime);
+  }
+}
+
+}  // namespace
+
+Automation::Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power,
+                       std::function<void()> afterTyping)
+    : pool_(pool), held_(held), spares_(spares), clipboard_(clipboard), power_(power),
+      afterTyping_(std::move(afterTyping)) {}
+
+void Automation::moveTo(Connection& c, int x, int y) {
+  XTestFakeMotionEvent(c.display(), -1, x, y, CurrentTime);
+  XSync(c.display(), False);
+}
+
+void Automation::click(Connection& c, unsigned button, int clicks) {
+  StopSignal* stop = stop_.load();
+  for (int i = 0; i < clicks; ++i) {
+    if (stop != nullptr && stop->requested()) break;
+    if (i > 0) std::this_thread::sleep_for(milliseconds(20));
+    held_.pressButton(c.display(), button);
+    held_.releaseButton(c.display(), button);
+  }
+}
+
+int Automation::AU3_MouseClick(std::string_view button, int x, int y, int clicks, int /*speed*/) {
+  const auto b = ButtonOf(button);
+  if (!b) return 0;
+  Connection& c = pool_.current();
+  if (x != kDefault || y != kDefault) {
+    const Point at = PointerPosition(c);
+    moveTo(c, x == kDefault ? at.x : x, y == kDefault ? at.y : y);
+  }
+  click(c, *b, clicks);
+  return 1;
+}
+
+int Automation::AU3_MouseWheel(std::string_view direction, int clicks) {
+  unsigned button = 0;
+  if (EqualsNoCase(direction, "up")) button = Button4;
+  if (EqualsNoCase(direction, "down")) button = Button5;
+  if (button == 0) return 0;
+  click(pool_.current(), button, clicks);
+  return 1;
+}
+
+bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
+  const auto strokes = mode == 0 ? ParseSendKeys(keys) : ParseRawKeys(keys);
+  Typist typist(c, held_, spares_);
+  const bool finished = typist.type(strokes, stop_.load());
+  if (afterTyping_) afterTyping_();
+  return finished;
+}
+
+int Automation::AU3_Send(std::string_view keys, int mode) {
+  return typeKeys(pool_.current(), keys, mode) ? 1 : 0;
+}
+
+int Automation::AU3_ControlClick(std::string_view title, std::string_view /*text*/, std::string_view control,
+                                 std::string_view button, int clicks, int x, int y) {
+  const auto b = ButtonOf(button);
+  if (!b) return 0;
+  Connection& c = pool_.current();
+  const auto target = FindTarget(c, title, control);
+  if (!target) return 0;
+  const Point point{target->rect.left + (x == kDefault ? target->rect.width() / 2 : x),
+                    target->rect.top + (y == kDefault ? target->rect.height() / 2 : y)};
+  Focus(c, *target, stop_.load(), false);
+  const Point back = PointerPosition(c);
+  moveTo(c, point.x, point.y);
+  // Many programs ignore sent events: the click must really happen, on the control itself.
+  const bool reached = Reaches(c, point, target->control);
+  if (reached) click(c, *b, clicks);
+  moveTo(c, back.x, back.y);
+  return reached ? 1 : 0;
+}
+
+int Automation::AU3_ControlSend(std::string_view title, std::string_view /*text*/, std::string_view control,
+                                std::string_view keys, int mode) {
+  Connection& c = pool_.current();
+  const auto target = FindTarget(c, title, control);
+  if (!target) return 0;
+  Focus(c, *target, stop_.load(), true);
+  // Keys go to the window under the pointer when it lies inside the focus window.
+  const Point back = PointerPosition(c);
+  const Point centre{target->rect.left + target->rect.width() / 2, target->rect.top + target->rect.height() / 2};
+  moveTo(c, centre.x, centre.y);
+  if (!Reaches(c, centre, target->control)) {
+    moveTo(c, back.x, back.y);
+    return 0;
+  }
+  const bool finished = typeKeys(c, keys, mode);
+  moveTo(c, back.x, back.y);
+  return finished ? 1 : 0;
+}
+
+int Automation::AU3_WinActivate(std::string_view title, std::string_view /*text*/) {
+  Connection& c = pool_.current();
+  const Window w = FindTopLevel(c, title, true);
+  return w != 0 && Activate(c, w, stop_.load()) ? 1 : 0;
+}
+
+int Automation::AU3_WinClose(std::string_view title, std::string_view /*text*/) {
+  Connection& c = pool_.current();
+  const Window w = FindTopLevel(c, title, true);
+  return w != 0 && Close(c, w) ? 1 : 0;
+}
+
+int Automation::AU3_WinWait(std::string_view title, std::string_view /*text*/, int timeoutMs) {
+  Connection& c = pool_.current();
+  StopSignal* stop = stop_.load();
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    if (FindTopLevel(c, title, true) != 0) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return 0;
+    const auto step = std::min<std::chrono::steady_clock::duration>(milliseconds(15), deadline - now);
+    if (stop != nullptr) {
+      if (!stop->waitFor(std::chrono::duration_cast<milliseconds>(step) + milliseconds(1))) return 0;
+    } else {
+      std::this_thread::sleep_for(step);
+    }
+  }
+}
+
+int Automation::AU3_WinMove(std::string_view title, std::string_view /*text*/, int x, int y, int width, int height) {
+  Connection& c = pool_.current();
+  const Window w = FindTopLevel(c, title, true);
+  return w != 0 && MoveResize(c, w, x, y, width, height) ? 1 : 0;
+}
+
+int Automation::AU3_WinSetState(std::string_view title, std::string_view /*text*/, int flags) {
+  Connection& c = pool_.current();
+  const Window w = FindTopLevel(c, title, true);
+  if (w == 0) return 0;
+  switch (flags) {
+    case 0: return Hide(c, w) ? 1 : 0;
+    case 1:
+    case 9:
+      SetMaximised(c, w, false);
+      return Show(c, w, true) ? 1 : 0;
+    case 3: return Show(c, w, true) && SetMaximised(c, w, true) ? 1 : 0;
+    case 5: return Show(c, w, true) ? 1 : 0;
+    case 4:
+    case 8: return Show(c, w, false) ? 1 : 0;
+    case 2:
+    case 6:
+    case 7: return Minimise(c, w) ? 1 : 0;
+    default: return 0;
+  }
+}
+
+int Automation::AU3_ClipPut(std::string_view text) {
+  try {
+    return clipboard_.put(text) ? 1 : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int Automation::AU3_Shutdown(int flags) {
+  switch (flags) {
+    case 0: return power_.perform(PowerAction::LogOff) ? 1 : 0;
+    case 1: return power_.perform(PowerAction::ShutDown) ? 1 : 0;
+    case 2: return power_.perform(PowerAction::Restart) ? 1 : 0;
+    case 64: return power_.perform(PowerAction::Sleep) ? 1 : 0;
+    default: return 0;
+  }
+}
+
+void Automation::releaseAll() { held_.releaseAll(pool_.current().display()); }
+
+}  // namespace quenvale::platform::x11

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/XConnection.h"
+
+namespace quenvale::platform::x11 {
+
+// A thread with an X connection of its own that hands every event to a
+// handler and runs tasks other threads give it (grabs, selections, timers).
+class EventThread {
+ public:
+  using EventHandler = std::function<void(Connection&, XEvent&)>;
+  using Task = std::function<void(Connection&)>;
+
+  // Throws Error when the display cannot be opened.
+  EventThread(const std::string& displayName, EventHandler handler);
+  ~EventThread();
+  EventThread(const EventThread&) = delete;
+  EventThread& operator=(const EventThread&) = delete;
+
+  // Runs `task` on the thread after `delay` and returns at once.
+  void post(Task task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+
+  // Runs `fn` on the thread and returns its result.
+  template <class Fn>
+  auto call(Fn fn) -> decltype(fn(std::declval<Connection&>())) {
+    using Result = decltype(fn(std::declval<Connection&>()));
+    if (std::this_thread::get_id() == thread_.get_id()) return fn(*connection_);
+    auto promise = std::make_shared<std::promise<Result>>();
+    auto future = promise->get_future();
+    post([promise, fn = std::move(fn)](Connection& c) mutable {
+      try {
+        if constexpr (std::is_void_v<Result>) {
+          fn(c);
+          promise->set_value();
+        } else {
+          promise->set_value(fn(c));
+        }
+      } catch (...) {
+        promise->set_exception(std::current_exception());
+      }
+    });
+    return future.get();
+  }
+
+ private:
+  struct Timed {
+    std::chrono::steady_clock::time_point due;
+    Task task;
+  };
+  void run();
+  void wake();
+
+  std::unique_ptr<Connection> connection_;
+  EventHandler handler_;
+  int wakeFd_ = -1;
+  std::mutex mutex_;
+  std::vector<Timed> tasks_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace quenvale::platform::x11

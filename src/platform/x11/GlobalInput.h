@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/GlobalInput.h"
+#include "platform/x11/EventThread.h"
+
+namespace quenvale::platform::x11 {
+
+// Global hot keys (key grabs on the root) and the mouse hook (XInput2 raw
+// button events), both served by one thread with its own connection.
+class GlobalInput : public HotKeys, public MouseHook {
+ public:
+  explicit GlobalInput(const std::string& displayName);
+  ~GlobalInput() override;
+
+  void setHandler(HotKeys::Handler handler) override;
+  bool registerHotKey(int id, KeyCombo combo) override;
+  void unregisterHotKey(int id) override;
+
+  bool start(MouseHook::Handler handler) override;
+  void stop() override;
+
+  // Runs `task` on the input thread after `delay` (housekeeping of the backend).
+  void post(EventThread::Task task, std::chrono::milliseconds delay);
+  // Runs `task` on the input thread and waits for it.
+  void run(const EventThread::Task& task);
+
+ private:
+  struct Grab {
+    ::KeyCode code = 0;
+    unsigned modifiers = 0;
+  };
+  struct Masks {
+    unsigned alt = Mod1Mask, win = Mod4Mask, numLock = Mod2Mask;
+  };
+  void onEvent(Connection& c, XEvent& event);
+  Masks masks(Connection& c);
+  void ungrab(Connection& c, const Grab& grab);
+
+  // Touched on the input thread only.
+  std::map<int, Grab> grabs_;
+  unsigned numLockMask_ = Mod2Mask;
+  int xiOpcode_ = -1;
+  bool hooking_ = false;
+  unsigned char buttonMap_[256] = {};
+  int buttonCount_ = 0;
+
+  std::mutex handlerMutex_;
+  HotKeys::Handler hotKeyHandler_;
+  MouseHook::Handler mouseHandler_;
+
+  std::unique_ptr<EventThread> thread_;
+};
+
+}  // namespace quenvale::platform::x11

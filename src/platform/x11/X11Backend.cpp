@@ -1,0 +1,150 @@
+#include "platform/x11/X11Backend.h"
+
+#include <atomic>
+
+#include "model/Error.h"
+#include "platform/x11/Automation.h"
+#include "platform/x11/Clipboard.h"
+#include "platform/x11/GlobalInput.h"
+#include "platform/x11/Keyboard.h"
+#include "platform/x11/System.h"
+#include "platform/x11/WindowOps.h"
+#include "platform/x11/XConnection.h"
+
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+namespace quenvale::platform::x11 {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Lent keys go back to empty once idle this long.
+constexpr milliseconds kSpareIdle{1000};
+
+class X11Desktop : public Desktop {
+ public:
+  explicit X11Desktop(ConnectionPool& pool) : pool_(pool) {}
+
+  WindowId findWindowByTitle(std::string_view title) override { return FindTopLevel(c(), title, false); }
+
+  std::vector<WindowInfo> topLevelWindows() override {
+    Connection& conn = c();
+    std::vector<WindowInfo> out;
+    for (const auto& top : TopLevels(conn)) out.push_back({top.id, WindowTitle(conn, top.id), top.visible});
+    return out;
+  }
+
+  WindowId windowAt(Point screen) override { return DeepestAt(c(), screen); }
+  WindowId topLevelOf(WindowId window) override { return TopLevelOf(c(), Id(window)); }
+  std::optional<std::string> className(WindowId window) override { return ClassName(c(), Id(window)); }
+
+  std::vector<WindowId> descendants(WindowId window) override {
+    const auto windows = Descendants(c(), Id(window));
+    return {windows.begin(), windows.end()};
+  }
+
+  std::optional<Rect> outerRect(WindowId window) override { return OuterRect(c(), Id(window)); }
+  std::optional<Rect> clientRect(WindowId window) override { return ClientRect(c(), Id(window)); }
+  std::string title(WindowId window) override { return WindowTitle(c(), Id(window)); }
+  bool setTitle(WindowId window, std::string_view title) override { return SetWindowTitle(c(), Id(window), title); }
+  bool hideWindow(WindowId window) override { return Hide(c(), Id(window)); }
+  bool showWindow(WindowId window) override { return Show(c(), Id(window), true); }
+
+  Colour readPixel(Point point, WindowId relativeTo) override {
+    Connection& conn = c();
+    if (relativeTo != kNoWindow) {
+      const auto outer = OuterRect(conn, Id(relativeTo));
+      if (!outer) return kInvalidColour;
+      point = {outer->left + point.x, outer->top + point.y};
+      // Outside the window is outside what its device context can read.
+      if (!outer->contains(point)) return kInvalidColour;
+    }
+    return ReadScreenPixel(conn, point);
+  }
+
+  Point cursorPos() override { return PointerPosition(c()); }
+
+ private:
+  static Window Id(WindowId id) { return static_cast<Window>(id); }
+  Connection& c() { return pool_.current(); }
+  ConnectionPool& pool_;
+};
+
+class Backend : public X11Backend {
+ public:
+  explicit Backend(const X11Options& options)
+      : pool_(options.display),
+        clipboard_(options.display),
+        input_(options.display),
+        power_(options.power ? options.power : &ownPower_),
+        shell_(options.shell ? options.shell : &ownShell_),
+        desktop_(pool_),
+        automation_(pool_, held_, spares_, clipboard_, *power_, [this] { scheduleRestore(); }) {}
+
+  ~Backend() override {
+    // The input thread's connection: this thread's own may be gone already at program exit.
+    input_.run([this](Connection& c) {
+      held_.releaseAll(c.display());
+      spares_.restoreIdle(c.display(), milliseconds(0));
+    });
+  }
+
+  AutomationLibrary& automation() override { return automation_; }
+  Desktop& desktop() override { return desktop_; }
+  HotKeys& hotKeys() override { return input_; }
+  MouseHook& mouseHook() override { return input_; }
+  Shell& shell() override { return *shell_; }
+  Power& power() override { return *power_; }
+
+ private:
+  // Gives lent keys back once idle; keeps checking while some are still lent.
+  void scheduleRestore() {
+    if (restoreScheduled_.exchange(true)) return;
+    input_.post([this](Connection& c) { restoreTick(c); }, kSpareIdle + milliseconds(100));
+  }
+  void restoreTick(Connection& c) {
+    if (spares_.restoreIdle(c.display(), kSpareIdle)) {
+      input_.post([this](Connection& conn) { restoreTick(conn); }, kSpareIdle / 2);
+    } else {
+      restoreScheduled_.store(false);
+    }
+  }
+
+  ConnectionPool pool_;
+  HeldInput held_;
+  SpareKeys spares_;
+  std::atomic<bool> restoreScheduled_{false};
+  Clipboard clipboard_;
+  GlobalInput input_;
+  LogindPower ownPower_;
+  XdgShell ownShell_;
+  Power* power_;
+  Shell* shell_;
+  X11Desktop desktop_;
+  Automation automation_;
+};
+
+}  // namespace
+
+std::unique_ptr<X11Backend> X11Backend::Open(const X11Options& options) {
+  XInitThreads();
+  {
+    // Check the server before starting any thread on it.
+    Connection probe(options.display);
+    int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
+    if (!XTestQueryExtension(probe.display(), &event, &error, &major, &minor)) {
+      throw Error("The X server has no XTEST extension");
+    }
+    if (!XQueryExtension(probe.display(), "XInputExtension", &opcode, &event, &error)) {
+      throw Error("The X server has no XInput extension");
+    }
+    int xiMajor = 2, xiMinor = 2;
+    if (XIQueryVersion(probe.display(), &xiMajor, &xiMinor) != Success) {
+      throw Error("The X server has no XInput 2.2");
+    }
+  }
+  return std::make_unique<Backend>(options);
+}
+
+}  // namespace quenvale::platform::x11

@@ -1,0 +1,202 @@
+#include "platform/x11/XConnection.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <set>
+
+#include "model/Error.h"
+
+namespace quenvale::platform::x11 {
+namespace {
+
+std::mutex gDisplaysMutex;
+std::set<Display*> gOurDisplays;
+XErrorHandler gPreviousHandler = nullptr;
+std::once_flag gHandlerOnce;
+thread_local ErrorTrap* tTrap = nullptr;
+
+std::atomic<std::uint64_t> gPoolSerial{1};
+std::set<std::uint64_t> gLivePools;  // guarded by gDisplaysMutex
+
+struct CachedConnection {
+  std::uint64_t serial;
+  Connection* connection;
+};
+// Plain data, so that it outlives nothing it points to at thread or program exit.
+constexpr std::size_t kCachedPerThread = 8;
+thread_local CachedConnection tConnections[kCachedPerThread];
+
+}  // namespace
+
+int HandleXError(Display* display, XErrorEvent* event) {
+  for (ErrorTrap* trap = tTrap; trap != nullptr; trap = trap->outer_) {
+    if (trap->display_ == display) {
+      if (trap->errorCode_ == 0) trap->errorCode_ = event->error_code;
+      return 0;
+    }
+  }
+  {
+    std::lock_guard lock(gDisplaysMutex);
+    if (gOurDisplays.count(display) != 0) return 0;  // nobody asked: the window went away, nothing to do
+  }
+  return gPreviousHandler != nullptr ? gPreviousHandler(display, event) : 0;
+}
+
+Connection::Connection(const std::string& displayName) {
+  std::call_once(gHandlerOnce, [] { gPreviousHandler = XSetErrorHandler(HandleXError); });
+  display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+  if (display_ == nullptr) {
+    throw Error("Cannot open the X display '" + (displayName.empty() ? std::string("$DISPLAY") : displayName) + "'");
+  }
+  {
+    std::lock_guard lock(gDisplaysMutex);
+    gOurDisplays.insert(display_);
+  }
+  screen_ = DefaultScreen(display_);
+  root_ = RootWindow(display_, screen_);
+  const char* names[] = {"UTF8_STRING",
+                         "WM_STATE",
+                         "WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "WM_CHANGE_STATE",
+                         "_NET_SUPPORTING_WM_CHECK",
+                         "_NET_CLIENT_LIST_STACKING",
+                         "_NET_CLIENT_LIST",
+                         "_NET_ACTIVE_WINDOW",
+                         "_NET_CLOSE_WINDOW",
+                         "_NET_MOVERESIZE_WINDOW",
+                         "_NET_FRAME_EXTENTS",
+                         "_NET_WM_NAME",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_MAXIMIZED_VERT",
+                         "_NET_WM_STATE_MAXIMIZED_HORZ",
+                         "CLIPBOARD",
+                         "TARGETS",
+                         "TEXT",
+                         "TIMESTAMP",
+                         "text/plain;charset=utf-8",
+                         "_QUENVALE_STAMP"};
+  constexpr int count = sizeof(names) / sizeof(names[0]);
+  static_assert(sizeof(Atoms) == count * sizeof(Atom));
+  Atom atoms[count];
+  XInternAtoms(display_, const_cast<char**>(names), count, False, atoms);
+  std::memcpy(&atoms_, atoms, sizeof atoms_);
+}
+
+Connection::~Connection() {
+  {
+    std::lock_guard lock(gDisplaysMutex);
+    gOurDisplays.erase(display_);
+  }
+  XCloseDisplay(display_);
+}
+
+bool Connection::hasWindowManager() {
+  ErrorTrap trap(display_);
+  const auto check = GetWindowList(display_, root_, atoms_.netSupportingWmCheck);
+  if (check.empty()) return false;
+  // A stale property survives a window manager that died; its window must point at itself.
+  const auto self = GetWindowList(display_, check.front(), atoms_.netSupportingWmCheck);
+  return !trap.failed() && !self.empty() && self.front() == check.front();
+}
+
+ConnectionPool::ConnectionPool(std::string displayName)
+    : displayName_(std::move(displayName)), serial_(gPoolSerial.fetch_add(1)) {
+  std::lock_guard lock(gDisplaysMutex);
+  gLivePools.insert(serial_);
+}
+
+ConnectionPool::~ConnectionPool() {
+  std::lock_guard lock(gDisplaysMutex);
+  gLivePools.erase(serial_);
+}
+
+Connection& ConnectionPool::current() {
+  for (const auto& cached : tConnections) {
+    if (cached.serial == serial_ && cached.connection != nullptr) return *cached.connection;
+  }
+  auto connection = std::make_unique<Connection>(displayName_);
+  Connection* raw = connection.get();
+  {
+    std::lock_guard lock(mutex_);
+    connections_.push_back(std::move(connection));
+  }
+  // The slot of a pool already gone, else the oldest entry (a later call reconnects).
+  CachedConnection* slot = &tConnections[0];
+  {
+    std::lock_guard lock(gDisplaysMutex);
+    for (auto& cached : tConnections) {
+      if (cached.connection == nullptr || gLivePools.count(cached.serial) == 0) {
+        slot = &cached;
+        break;
+      }
+      if (cached.serial < slot->serial) slot = &cached;
+    }
+  }
+  *slot = {serial_, raw};
+  return *raw;
+}
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(tTrap) { tTrap = this; }
+
+ErrorTrap::~ErrorTrap() {
+  XSync(display_, False);  // errors of this scope must land here, not in the next one
+  tTrap = outer_;
+}
+
+bool ErrorTrap::failed() {
+  XSync(display_, False);
+  return errorCode_ != 0;
+}
+
+std::optional<std::vector<unsigned char>> GetProperty(Display* d, Window w, Atom property, Atom type, int* format,
+                                                      Atom* actualType) {
+  Atom gotType = None;
+  int gotFormat = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, property, 0, 0x7FFFFFF, False, type, &gotType, &gotFormat, &count, &after, &data) !=
+          Success ||
+      gotType == None) {
+    if (data) XFree(data);
+    return std::nullopt;
+  }
+  if (type != AnyPropertyType && gotType != type) {
+    if (data) XFree(data);
+    return std::nullopt;
+  }
+  // Format 32 items are longs on the client side, whatever their wire size.
+  const std::size_t itemSize = gotFormat == 32 ? sizeof(long) : gotFormat == 16 ? sizeof(short) : 1;
+  std::vector<unsigned char> bytes(data, data + count * itemSize);
+  if (data) XFree(data);
+  if (format) *format = gotFormat;
+  if (actualType) *actualType = gotType;
+  return bytes;
+}
+
+std::vector<long> GetCardinals(Display* d, Window w, Atom property) {
+  int format = 0;
+  auto bytes = GetProperty(d, w, property, AnyPropertyType, &format);
+  std::vector<long> values;
+  if (!bytes || format != 32) return values;
+  values.resize(bytes->size() / sizeof(long));
+  std::memcpy(values.data(), bytes->data(), values.size() * sizeof(long));
+  return values;
+}
+
+std::vector<Window> GetWindowList(Display* d, Window w, Atom property) {
+  std::vector<Window> windows;
+  for (long v : GetCardinals(d, w, property)) windows.push_back(static_cast<Window>(static_cast<unsigned long>(v)));
+  return windows;
+}
+
+std::optional<long> GetWmState(const Connection& c, Window w) {
+  auto values = GetCardinals(c.display(), w, c.atoms().wmState);
+  if (values.empty()) return std::nullopt;
+  return values.front();
+}
+
+}  // namespace quenvale::platform::x11

@@ -1,0 +1,91 @@
+#pragma once
+
+// Xlib defines None as a macro; the platform's names that clash with it must be read first.
+#include "platform/Keys.h"
+#include "platform/SendKeys.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenvale::platform::x11 {
+
+struct Atoms {
+  Atom utf8String, wmState, wmProtocols, wmDeleteWindow, wmChangeState, netSupportingWmCheck, netClientListStacking,
+      netClientList, netActiveWindow, netCloseWindow, netMoveResizeWindow, netFrameExtents, netWmName, netWmState,
+      netWmStateMaxVert, netWmStateMaxHorz, clipboard, targets, text, timestamp, textPlainUtf8, quenvaleStamp;
+};
+
+// One Xlib connection, used by one thread only.
+class Connection {
+ public:
+  // Throws Error when the display cannot be opened.
+  explicit Connection(const std::string& displayName);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  Display* display() const noexcept { return display_; }
+  Window root() const noexcept { return root_; }
+  int screen() const noexcept { return screen_; }
+  const Atoms& atoms() const noexcept { return atoms_; }
+
+  // True while an EWMH window manager runs on the screen.
+  bool hasWindowManager();
+
+ private:
+  Display* display_ = nullptr;
+  Window root_ = 0;
+  int screen_ = 0;
+  Atoms atoms_{};
+};
+
+// Hands every calling thread a connection of its own, opened on first use and
+// closed with the pool.
+class ConnectionPool {
+ public:
+  explicit ConnectionPool(std::string displayName);
+  ~ConnectionPool();
+  Connection& current();
+  const std::string& displayName() const noexcept { return displayName_; }
+
+ private:
+  std::string displayName_;
+  std::uint64_t serial_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+// Catches the X errors of the requests made on `display` while it lives; the
+// process-wide handler behind it never ends the process on a protocol error
+// of our connections (a window may vanish between two requests).
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  // Waits for the server's answers to what was sent so far; true when any failed.
+  bool failed();
+  int errorCode() const noexcept { return errorCode_; }
+
+ private:
+  friend int HandleXError(Display*, XErrorEvent*);
+  Display* display_;
+  ErrorTrap* outer_;
+  int errorCode_ = 0;
+};
+
+// Window properties.
+std::optional<std::vector<unsigned char>> GetProperty(Display* d, Window w, Atom property, Atom type, int* format = nullptr,
+                                                      Atom* actualType = nullptr);
+std::vector<Window> GetWindowList(Display* d, Window w, Atom property);
+std::vector<long> GetCardinals(Display* d, Window w, Atom property);
+std::optional<long> GetWmState(const Connection& c, Window w);
+
+}  // namespace quenvale::platform::x11

@@ -1,0 +1,147 @@
+#include "X11TestSupport.h"
+
+#include <thread>
+
+#include "platform/StopSignal.h"
+
+namespace quenvale::x11test {
+namespace {
+
+class KeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib = &TheBackend().automation();
+    w = client.createTopLevel({"Keys target", "KeysTarget", {150, 120, 450, 320}, 0xFFFFFF});
+    client.showAndFocus(w);
+    client.forget();
+  }
+  void TearDown() override { lib->setInterrupt(nullptr); }
+
+  struct Press {
+    KeySym sym;
+    unsigned state;
+  };
+  // The key presses that arrive, up to `count`.
+  std::vector<Press> presses(std::size_t count) {
+    std::vector<Press> got;
+    while (got.size() < count) {
+      auto e = client.waitFor([&](const XEvent& ev) { return ev.type == KeyPress && ev.xkey.window == w; });
+      if (!e) break;
+      got.push_back({client.decoder().keysym(e->xkey), e->xkey.state});
+    }
+    return got;
+  }
+
+  bool anyKeyDown() {
+    char keys[32];
+    XQueryKeymap(client.display(), keys);
+    for (char k : keys) {
+      if (k != 0) return true;
+    }
+    return false;
+  }
+
+  TestClient client;
+  Window w = 0;
+  platform::AutomationLibrary* lib = nullptr;
+};
+
+TEST_F(KeysTest, TextArrivesAsTyped) {
+  struct Case {
+    const char* keys;
+    int mode;
+    const char* typed;
+  };
+  for (const Case& c : {Case{"hello World 42", 0, "hello World 42"},
+                        Case{"a{ENTER}b{TAB 3}c", 0, "a\nb\t\t\tc"},
+                        Case{"x{a 4}{!}{+}{^}{#}{{}{}}", 0, "xaaaa!+^#{}"},
+                        Case{"Xin chào thế giới", 0, "Xin chào thế giới"},
+                        Case{"Tiếng Việt: đường, Ứng dụng, ỹ ỵ ẫ", 0, "Tiếng Việt: đường, Ứng dụng, ỹ ỵ ẫ"},
+                        Case{"{ASC 7873}{ASC 65}", 0, "ềA"},
+                        Case{"^a+b!{x}", 1, "^a+b!{x}"},
+                        Case{"€ → ½ ß", 0, "€ → ½ ß"}}) {
+    ASSERT_EQ(lib->AU3_Send(c.keys, c.mode), 1) << c.keys;
+    std::size_t count = 0;
+    for (const char* p = c.typed; *p; ++p) count += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    EXPECT_EQ(client.typedInto(w, count), c.typed) << c.keys;
+  }
+  EXPECT_FALSE(anyKeyDown());
+}
+
+TEST_F(KeysTest, ModifiersHoldForTheNextKey) {
+  ASSERT_EQ(lib->AU3_Send("^a+{HOME}^+s!{F7}b", 0), 1);
+  // Modifier presses arrive as keys too; keep only the others.
+  std::vector<Press> keys;
+  while (keys.size() < 5) {
+    const auto got = presses(1);
+    if (got.empty()) break;
+    if (!IsModifierKey(got[0].sym)) keys.push_back(got[0]);
+  }
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_EQ(keys[0].sym, static_cast<KeySym>(XK_a));
+  EXPECT_EQ(keys[0].state & (ControlMask | ShiftMask | Mod1Mask), static_cast<unsigned>(ControlMask));
+  EXPECT_EQ(keys[1].sym, static_cast<KeySym>(XK_Home));
+  EXPECT_EQ(keys[1].state & (ControlMask | ShiftMask | Mod1Mask), static_cast<unsigned>(ShiftMask));
+  EXPECT_EQ(keys[2].sym, static_cast<KeySym>(XK_S));
+  EXPECT_EQ(keys[2].state & (ControlMask | ShiftMask | Mod1Mask), static_cast<unsigned>(ControlMask | ShiftMask));
+  EXPECT_EQ(keys[3].sym, static_cast<KeySym>(XK_F7));
+  EXPECT_EQ(keys[3].state & (ControlMask | ShiftMask | Mod1Mask), static_cast<unsigned>(Mod1Mask));
+  EXPECT_EQ(keys[4].sym, static_cast<KeySym>(XK_b));
+  EXPECT_EQ(keys[4].state & (ControlMask | ShiftMask | Mod1Mask), 0u);
+  EXPECT_FALSE(anyKeyDown());
+}
+
+TEST_F(KeysTest, HeldKeysAreReleasedOnStop) {
+  // {SHIFT down} stays down after the call, as the notation says...
+  ASSERT_EQ(lib->AU3_Send("{SHIFT down}", 0), 1);
+  EXPECT_TRUE(anyKeyDown());
+  // ...until the run lets go of everything.
+  lib->releaseAll();
+  EXPECT_FALSE(anyKeyDown());
+
+  // A stop requested while typing ends the typing and releases what was held.
+  platform::StopSignal stop;
+  lib->setInterrupt(&stop);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    stop.request();
+  });
+  const int result = lib->AU3_Send("{CTRLDOWN}{a 5000}", 0);
+  stopper.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(anyKeyDown());
+}
+
+TEST_F(KeysTest, UserHeldModifiersAreRestored) {
+  // The user holds Ctrl (pressed here through a second XTest client); typed text is not a shortcut.
+  const KeyCode ctrl = XKeysymToKeycode(client.display(), XK_Control_L);
+  XTestFakeKeyEvent(client.display(), ctrl, True, CurrentTime);
+  XSync(client.display(), False);
+  client.forget();
+  ASSERT_EQ(lib->AU3_Send("q", 0), 1);
+  const auto got = presses(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].sym, static_cast<KeySym>(XK_q));
+  EXPECT_EQ(got[0].state & ControlMask, 0u);
+  char keys[32];
+  XQueryKeymap(client.display(), keys);
+  EXPECT_TRUE(keys[ctrl / 8] & (1 << (ctrl % 8)));
+  XTestFakeKeyEvent(client.display(), ctrl, False, CurrentTime);
+  XSync(client.display(), False);
+}
+
+TEST_F(KeysTest, ControlSendReachesTheNamedChild) {
+  Window edits[2];
+  for (int i = 0; i < 2; ++i) {
+    edits[i] = client.createChild(w, {"", "Edit", {10, 10 + 60 * i, 200, 60 + 60 * i}, 0xDDDDDD});
+    XMapWindow(client.display(), edits[i]);
+  }
+  XSync(client.display(), False);
+  client.forget();
+  ASSERT_EQ(lib->AU3_ControlSend("Keys tar", "", "Edit2", "ok{ENTER}", 0), 1);
+  EXPECT_EQ(client.typedInto(edits[1], 3), "ok\n");
+  EXPECT_EQ(lib->AU3_ControlSend("Keys target", "", "Edit3", "x", 0), 0);
+}
+
+}  // namespace
+}  // namespace quenvale::x11test

@@ -1,0 +1,377 @@
+#pragma once
+
+// Test windows on the display the tests run on, made with plain Xlib by a
+// connection of the test's own, and the events they receive.
+
+#include "platform/SendKeys.h"
+#include "platform/Services.h"
+#include "platform/x11/X11Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenvale::x11test {
+
+using platform::Point;
+using platform::Rect;
+
+// Records power actions instead of performing them.
+class FakePower : public platform::Power {
+ public:
+  bool perform(platform::PowerAction action) override {
+    std::lock_guard lock(mutex);
+    actions.push_back(action);
+    return true;
+  }
+  std::mutex mutex;
+  std::vector<platform::PowerAction> actions;
+};
+
+class FakeShell : public platform::Shell {
+ public:
+  bool open(const std::string& target) override {
+    opened.push_back(target);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+struct Fakes {
+  FakePower power;
+  FakeShell shell;
+};
+
+// One backend for the whole test program, with fake power and shell.
+inline Fakes& TheFakes() {
+  static Fakes fakes;
+  return fakes;
+}
+
+inline platform::x11::X11Backend& TheBackend() {
+  static std::unique_ptr<platform::x11::X11Backend> backend = [] {
+    platform::x11::X11Options options;
+    options.power = &TheFakes().power;
+    options.shell = &TheFakes().shell;
+    return platform::x11::X11Backend::Open(options);
+  }();
+  return *backend;
+}
+
+// The character a key event types, read from the keyboard map as the test
+// client last fetched it (after every mapping change, as clients do).
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(Display* d) : d_(d) { refresh(); }
+  void refresh() {
+    XDisplayKeycodes(d_, &min_, &max_);
+    KeySym* syms = XGetKeyboardMapping(d_, static_cast<KeyCode>(min_), max_ - min_ + 1, &per_);
+    map_.assign(syms, syms + (max_ - min_ + 1) * per_);
+    XFree(syms);
+  }
+  KeySym keysym(const XKeyEvent& e) const {
+    if (static_cast<int>(e.keycode) < min_ || static_cast<int>(e.keycode) > max_) return NoSymbol;
+    const KeySym* row = map_.data() + (e.keycode - static_cast<unsigned>(min_)) * static_cast<unsigned>(per_);
+    const bool shift = (e.state & ShiftMask) != 0;
+    if (shift && per_ > 1 && row[1] != NoSymbol) return row[1];
+    KeySym lower = row[0], upper = row[0];
+    XConvertCase(row[0], &lower, &upper);
+    return shift ? upper : row[0];
+  }
+  // UTF-8 of what the key types; empty for keys that type nothing.
+  std::string text(const XKeyEvent& e) const {
+    const KeySym sym = keysym(e);
+    char32_t cp = 0;
+    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) cp = static_cast<char32_t>(sym);
+    if ((sym & 0xFF000000) == 0x01000000) cp = static_cast<char32_t>(sym & 0x00FFFFFF);
+    if (sym == XK_Return) cp = U'\n';
+    if (sym == XK_Tab) cp = U'\t';
+    if (cp == 0) return {};
+    std::string out;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+  }
+
+ private:
+  Display* d_;
+  int min_ = 8, max_ = 255, per_ = 1;
+  std::vector<KeySym> map_;
+};
+
+struct WindowSpec {
+  std::string title;
+  std::string className;  // empty: no WM_CLASS
+  Rect rect{100, 100, 300, 250};
+  unsigned long background = 0xFFFFFF;
+};
+
+constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                            FocusChangeMask | PropertyChangeMask | ExposureMask;
+
+// The test's own connection, its windows and what they receive.
+class TestClient {
+ public:
+  TestClient() : d_(XOpenDisplay(nullptr)), decoder_(d_) {
+    wmProtocols_ = XInternAtom(d_, "WM_PROTOCOLS", False);
+    wmDelete_ = XInternAtom(d_, "WM_DELETE_WINDOW", False);
+    wmState_ = XInternAtom(d_, "WM_STATE", False);
+    // Like the toolkits, learn of keyboard map changes through XKB.
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(d_, &opcode, &xkbEvent_, &error, &major, &minor)) {
+      XkbSelectEvents(d_, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
+                      XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
+    }
+  }
+  ~TestClient() {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) XDestroyWindow(d_, *it);
+    XSync(d_, False);
+    XCloseDisplay(d_);
+  }
+  TestClient(const TestClient&) = delete;
+  TestClient& operator=(const TestClient&) = delete;
+
+  Display* display() const { return d_; }
+  Window root() const { return DefaultRootWindow(d_); }
+
+  // A top-level window at a fixed place (the window manager is asked to keep it there).
+  Window createTopLevel(const WindowSpec& spec) {
+    Window w = create(root(), spec);
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition | USSize | PSize;
+    hints.x = spec.rect.left;
+    hints.y = spec.rect.top;
+    hints.width = spec.rect.width();
+    hints.height = spec.rect.height();
+    XSetWMNormalHints(d_, w, &hints);
+    XSetWMProtocols(d_, w, &wmDelete_, 1);
+    return w;
+  }
+
+  // A child window; its rectangle is relative to the parent.
+  Window createChild(Window parent, const WindowSpec& spec) { return create(parent, spec); }
+
+  // Maps a top-level window and waits until it is shown and has the focus.
+  void showAndFocus(Window w) {
+    // A window manager that is still starting up may miss the first request: ask again.
+    bool mapped = false;
+    for (int attempt = 0; attempt < 5 && !mapped; ++attempt) {
+      if (attempt > 0) XUnmapWindow(d_, w);
+      XMapWindow(d_, w);
+      XSync(d_, False);
+      mapped = waitFor([&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == w; },
+                       std::chrono::milliseconds(2000))
+                   .has_value();
+    }
+    ASSERT_TRUE(mapped);
+    ASSERT_TRUE(waitFor([&](const XEvent& e) { return e.type == Expose && e.xexpose.window == w; }));
+    if (hasWindowManager()) {
+      // The window manager gives new windows the focus, or is asked to.
+      if (!poll([&] { return activeWindow() == w; }, std::chrono::milliseconds(300))) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;
+        XSendEvent(d_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      }
+      ASSERT_TRUE(poll([&] { return activeWindow() == w; }));
+    } else {
+      XSetInputFocus(d_, w, RevertToParent, CurrentTime);
+    }
+    ASSERT_TRUE(poll([&] { return hasFocus(w); }));
+  }
+
+  bool hasWindowManager() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d_, root(), XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type,
+                       &format, &count, &after, &data);
+    const bool found = data != nullptr && count == 1;
+    if (data) XFree(data);
+    return found;
+  }
+
+  Window activeWindow() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d_, root(), XInternAtom(d_, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
+                       &format, &count, &after, &data);
+    Window active = (data != nullptr && count == 1) ? *reinterpret_cast<Window*>(data) : 0;
+    if (data) XFree(data);
+    return active;
+  }
+
+  bool hasFocus(Window w) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d_, &focus, &revert);
+    return focus == w;
+  }
+
+  // Waits (up to a few seconds) for an event matching `match`, taking it out of the queue.
+  std::optional<XEvent> waitFor(const std::function<bool(const XEvent&)>& match,
+                                std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (auto it = received_.begin(); it != received_.end(); ++it) {
+        if (match(*it)) {
+          XEvent e = *it;
+          received_.erase(it);
+          return e;
+        }
+      }
+      if (!readOne(deadline)) return std::nullopt;
+    }
+  }
+
+  // Every event that has arrived so far, after a round trip.
+  std::deque<XEvent>& pending() {
+    XSync(d_, False);
+    while (XPending(d_) > 0) take();
+    return received_;
+  }
+
+  void forget() { pending().clear(); }
+
+  // The characters typed into `w` until `count` key presses that type something arrived.
+  std::string typedInto(Window w, std::size_t characters,
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    std::string text;
+    std::size_t got = 0;
+    while (got < characters) {
+      auto e = waitFor([&](const XEvent& ev) { return ev.type == KeyPress && ev.xkey.window == w; }, limit);
+      if (!e) break;
+      const std::string piece = decoder_.text(e->xkey);
+      if (piece.empty()) continue;
+      text += piece;
+      ++got;
+    }
+    return text;
+  }
+
+  const KeyDecoder& decoder() const { return decoder_; }
+
+  template <class Done>
+  bool poll(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      XSync(d_, False);
+      while (XPending(d_) > 0) take();
+      ::poll(nullptr, 0, 5);
+    }
+    return true;
+  }
+
+  Atom wmProtocols() const { return wmProtocols_; }
+  Atom wmDelete() const { return wmDelete_; }
+
+  bool isMapped(Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+  }
+
+  Point pointer() {
+    Window r = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d_, root(), &r, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y};
+  }
+
+  // Client-area origin of a window in root coordinates.
+  Point origin(Window w) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d_, w, root(), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+ private:
+  Window create(Window parent, const WindowSpec& spec) {
+    Window w = XCreateSimpleWindow(d_, parent, spec.rect.left, spec.rect.top,
+                                   static_cast<unsigned>(spec.rect.width()), static_cast<unsigned>(spec.rect.height()),
+                                   0, 0, spec.background);
+    XSelectInput(d_, w, kEventMask);
+    if (!spec.title.empty()) {
+      XChangeProperty(d_, w, XInternAtom(d_, "_NET_WM_NAME", False), XInternAtom(d_, "UTF8_STRING", False), 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(spec.title.data()),
+                      static_cast<int>(spec.title.size()));
+      XStoreName(d_, w, spec.title.c_str());
+    }
+    if (!spec.className.empty()) {
+      std::string name = spec.className;
+      XClassHint hint{name.data(), name.data()};
+      XSetClassHint(d_, w, &hint);
+    }
+    windows_.push_back(w);
+    return w;
+  }
+
+  void take() {
+    XEvent e;
+    XNextEvent(d_, &e);
+    if (e.type == MappingNotify) {
+      XRefreshKeyboardMapping(&e.xmapping);
+      decoder_.refresh();
+    } else if (xkbEvent_ >= 0 && e.type == xkbEvent_) {
+      decoder_.refresh();
+    }
+    received_.push_back(e);
+  }
+
+  bool readOne(std::chrono::steady_clock::time_point deadline) {
+    while (XPending(d_) == 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    take();
+    return true;
+  }
+
+  Display* d_;
+  KeyDecoder decoder_;
+  Atom wmProtocols_, wmDelete_, wmState_;
+  int xkbEvent_ = -1;
+  std::vector<Window> windows_;
+  std::deque<XEvent> received_;
+};
+
+}  // namespace quenvale::x11test
