@@ -40,7 +40,16 @@ ScriptRunner::ScriptRunner(ActionExecutor& executor, UiBridge& bridge, std::shar
 ScriptRunner::~ScriptRunner() {
   stop_.request();
   abandon_.request();
-  join();
+  if (worker_.joinable()) {
+    // Inside runEnded (or after it, on its thread) the worker touches
+    // nothing of the runner any more: it may be waiting for us, so let it
+    // finish on its own.
+    if (endingThread_.load() == std::this_thread::get_id()) {
+      worker_.detach();
+    } else {
+      join();
+    }
+  }
   if (runs_ != nullptr) runs_->remove(this);
 }
 
@@ -95,7 +104,9 @@ void ScriptRunner::execute() {
     try {
       const model::ScriptLine* line = source_->lineAt(index);
       if (line == nullptr) throw Error(model::ListIndexOutOfBounds(index));
-      read.columns = line->tenColumns();
+      if (!line->complete()) throw Error(model::ListIndexOutOfBounds(static_cast<int>(line->columns.size())));
+      // Assigned column by column: the record's strings keep their buffers from line to line.
+      for (std::size_t k = 0; k < read.columns.size(); ++k) read.columns[k] = line->columns[k];
       read.outcome = LineRead::Outcome::Read;
     } catch (const std::exception& e) {
       read.outcome = LineRead::Outcome::Failed;
@@ -180,9 +191,15 @@ void ScriptRunner::execute() {
   if (end == RunEnd::Finished && stop_.requested()) end = RunEnd::Stopped;
 
   if (runs_ != nullptr) runs_->remove(this);
-  const RunFailure* reported = failure ? &*failure : nullptr;
-  bridge_.invoke([this, end, reported] { observer_.runEnded(end, reported); }, &abandon_);
   finished_.store(true, std::memory_order_release);
+  const RunFailure* reported = failure ? &*failure : nullptr;
+  // Nothing of the runner is touched once this returns (see the destructor).
+  bridge_.invoke(
+      [this, end, reported] {
+        endingThread_.store(std::this_thread::get_id());
+        observer_.runEnded(end, reported);
+      },
+      &abandon_);
 }
 
 void RunSet::add(ScriptRunner* runner) {

@@ -74,8 +74,9 @@ class RunSet;
 // Plays a range of lines on its own worker thread: the waits and the lines
 // themselves run there; progress, the reading of each line and of the
 // interval, and the end of the run go through the bridge. Destroying a runner
-// stops it and waits for the worker without needing the UI thread; join()
-// alone waits for the end of the run, runEnded included.
+// stops it and never needs the UI thread: a runEnded not yet delivered is
+// dropped, and a runner may be destroyed inside its own runEnded. join()
+// waits for the whole run, runEnded included.
 class ScriptRunner {
  public:
   ScriptRunner(ActionExecutor& executor, UiBridge& bridge, std::shared_ptr<ScriptSource> source,
@@ -88,6 +89,7 @@ class ScriptRunner {
   // Any thread; the run performs no further line or wait.
   void requestStop() noexcept;
   void join();
+  // The run is over: its runEnded has been delivered or is on its way.
   bool finished() const noexcept;
   platform::StopSignal& stopSignal() noexcept { return stop_; }
 
@@ -104,6 +106,8 @@ class ScriptRunner {
   // Set when the runner is destroyed: the last call into the UI is dropped.
   platform::StopSignal abandon_;
   std::atomic<bool> finished_{false};
+  // The thread that ran runEnded.
+  std::atomic<std::thread::id> endingThread_{};
   std::thread worker_;
 };
 

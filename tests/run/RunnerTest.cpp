@@ -292,6 +292,28 @@ TEST(Runner, DestroyingARunnerStopsIt) {
   EXPECT_EQ(rig.transcript(), Transcript{});
 }
 
+// A GUI that drops its runner as soon as the run tells it has ended.
+TEST(Runner, MayBeDestroyedInsideItsOwnEnd) {
+  struct Dropper final : RunObserver {
+    std::unique_ptr<ScriptRunner> runner;
+    std::atomic<bool> ended{false};
+    void runProgress(const std::string&) override {}
+    void runEnded(RunEnd, const RunFailure*) override {
+      runner.reset();
+      ended = true;
+    }
+  };
+  RunnerRig rig;
+  rig.add(Closing("a"));
+  Dropper dropper;
+  dropper.runner = std::make_unique<ScriptRunner>(rig.executor, rig.bridge, rig.lines, dropper, RunSettings{0, 0, 1});
+  ScriptRunner* runner = dropper.runner.get();
+  runner->start();
+  while (!dropper.ended) std::this_thread::yield();
+  EXPECT_FALSE(dropper.runner);
+  EXPECT_EQ(rig.transcript()[1], Closed("a"));
+}
+
 TEST(Runner, ProgressTextFillsTheFormat) {
   EXPECT_EQ(ProgressText(3, 10), "Hiện tại/Kết thúc: 3/10");
   EXPECT_EQ(kRunFinished, "Đã chạy xong kịch bản");
