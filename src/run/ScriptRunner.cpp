@@ -56,7 +56,11 @@ ScriptRunner::~ScriptRunner() {
 void ScriptRunner::start() {
   if (worker_.joinable()) return;
   if (runs_ != nullptr) runs_->add(this);
-  worker_ = std::thread([this] { execute(); });
+  std::lock_guard lock(startLock_);
+  worker_ = std::thread([this] {
+    { std::lock_guard started(startLock_); }
+    execute();
+  });
 }
 
 void ScriptRunner::requestStop() noexcept { stop_.request(); }

@@ -109,6 +109,8 @@ class ScriptRunner {
   // The thread that ran runEnded.
   std::atomic<std::thread::id> endingThread_{};
   std::thread worker_;
+  // Held while worker_ is set, so the worker sees it set.
+  std::mutex startLock_;
 };
 
 // Every run that is going; Stop ends them all.
