@@ -41,10 +41,10 @@ ScriptRunner::~ScriptRunner() {
   stop_.request();
   abandon_.request();
   if (worker_.joinable()) {
-    // Inside runEnded (or after it, on its thread) the worker touches
-    // nothing of the runner any more: it may be waiting for us, so let it
-    // finish on its own.
     if (endingThread_.load() == std::this_thread::get_id()) {
+      // Destroyed inside runEnded: the worker waits for that call to return,
+      // and once told, touches nothing of the runner afterwards.
+      *destroyedWhileEnding_ = true;
       worker_.detach();
     } else {
       join();
@@ -195,15 +195,17 @@ void ScriptRunner::execute() {
   if (end == RunEnd::Finished && stop_.requested()) end = RunEnd::Stopped;
 
   if (runs_ != nullptr) runs_->remove(this);
-  finished_.store(true, std::memory_order_release);
   const RunFailure* reported = failure ? &*failure : nullptr;
-  // Nothing of the runner is touched once this returns (see the destructor).
+  bool destroyed = false;
+  destroyedWhileEnding_ = &destroyed;
   bridge_.invoke(
-      [this, end, reported] {
+      [this, end, reported, &destroyed] {
         endingThread_.store(std::this_thread::get_id());
         observer_.runEnded(end, reported);
+        if (!destroyed) endingThread_.store(std::thread::id());
       },
       &abandon_);
+  if (!destroyed) finished_.store(true, std::memory_order_release);
 }
 
 void RunSet::add(ScriptRunner* runner) {

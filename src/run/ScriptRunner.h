@@ -89,7 +89,7 @@ class ScriptRunner {
   // Any thread; the run performs no further line or wait.
   void requestStop() noexcept;
   void join();
-  // The run is over: its runEnded has been delivered or is on its way.
+  // The worker is done: runEnded has returned (or was dropped); join() is then quick.
   bool finished() const noexcept;
   platform::StopSignal& stopSignal() noexcept { return stop_; }
 
@@ -106,8 +106,10 @@ class ScriptRunner {
   // Set when the runner is destroyed: the last call into the UI is dropped.
   platform::StopSignal abandon_;
   std::atomic<bool> finished_{false};
-  // The thread that ran runEnded.
+  // The thread running runEnded, while it does; and the worker's flag that
+  // tells it the runner was destroyed meanwhile.
   std::atomic<std::thread::id> endingThread_{};
+  bool* destroyedWhileEnding_ = nullptr;
   std::thread worker_;
   // Held while worker_ is set, so the worker sees it set.
   std::mutex startLock_;
