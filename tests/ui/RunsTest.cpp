@@ -242,6 +242,19 @@ TEST_F(UiFixture, WindowShortcutsRunTheirCommandOnce) {
 
   auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) { QTest::keyClick(form->activeView(), key, mods); };
 
+  // The list's own keys while it has the focus.
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form->activeView()->selectedRowList().size(), 1u);
+  press(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(form->copiedLines().size(), 1u);
+  press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(form->activeModel()->lineCount(), 2);
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form->activeView()->selectedRowList().size(), 2u);
+  press(Qt::Key_Delete, Qt::NoModifier);
+  EXPECT_EQ(form->activeModel()->lineCount(), 0);
+  fill(1);
+
   press(Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(form->tabCount(), 2);
   form->setActiveTab(0);

@@ -3,6 +3,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <algorithm>
 
@@ -78,6 +79,16 @@ void ScriptView::moveSelectedBefore(int target) {
   if (moved.empty()) return;
   selectionModel()->setCurrentIndex(model_->index(moved.front(), 0), QItemSelectionModel::NoUpdate);
   selectRows(moved);
+}
+
+bool ScriptView::event(QEvent* event) {
+  // The list would take Ctrl+C for a text copy of its cells; the window's
+  // copy command owns that key.
+  if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    event->ignore();
+    return false;
+  }
+  return QTableView::event(event);
 }
 
 void ScriptView::mousePressEvent(QMouseEvent* event) {
