@@ -141,7 +141,10 @@ constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | Bu
 // The test's own connection, its windows and what they receive.
 class TestClient {
  public:
-  TestClient() : d_(XOpenDisplay(nullptr)), decoder_(d_) {
+  // Clients share a connection per `slot` for the whole program: a new
+  // connection would reuse the window ids of a closed one, and a window
+  // manager still busy forgetting the old windows mixes them up.
+  explicit TestClient(int slot = 0) : d_(SharedDisplay(slot)), decoder_(d_) {
     wmProtocols_ = XInternAtom(d_, "WM_PROTOCOLS", False);
     wmDelete_ = XInternAtom(d_, "WM_DELETE_WINDOW", False);
     wmState_ = XInternAtom(d_, "WM_STATE", False);
@@ -155,7 +158,10 @@ class TestClient {
   ~TestClient() {
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) XDestroyWindow(d_, *it);
     XSync(d_, False);
-    XCloseDisplay(d_);
+    while (XPending(d_) > 0) {
+      XEvent e;
+      XNextEvent(d_, &e);
+    }
   }
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
@@ -323,6 +329,11 @@ class TestClient {
   }
 
  private:
+  static Display* SharedDisplay(int slot) {
+    static Display* displays[2] = {XOpenDisplay(nullptr), XOpenDisplay(nullptr)};
+    return displays[slot];
+  }
+
   Window create(Window parent, const WindowSpec& spec) {
     Window w = XCreateSimpleWindow(d_, parent, spec.rect.left, spec.rect.top,
                                    static_cast<unsigned>(spec.rect.width()), static_cast<unsigned>(spec.rect.height()),

@@ -1,0 +1,153 @@
+#include "X11TestSupport.h"
+
+#include <condition_variable>
+
+namespace quenvale::x11test {
+namespace {
+
+using platform::KeyCombo;
+using platform::MouseButton;
+namespace vk = platform::vk;
+namespace mod = platform::mod;
+
+KeyCombo Combo(int key, int modifiers) {
+  return {static_cast<platform::KeyCode>(key), static_cast<platform::Modifiers>(modifiers)};
+}
+
+// Collects what the backend's thread reports.
+template <class T>
+class Inbox {
+ public:
+  void add(T value) {
+    {
+      std::lock_guard lock(mutex_);
+      items_.push_back(value);
+    }
+    cv_.notify_all();
+  }
+  // Waits until `count` items arrived (or a few seconds passed) and returns them.
+  std::vector<T> take(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::seconds(3), [&] { return items_.size() >= count; });
+    return std::exchange(items_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<T> items_;
+};
+
+TEST(HotKeysTest, GrabbedKeysAreReportedAndTakenOnesFail) {
+  auto& hotKeys = TheBackend().hotKeys();
+  auto& lib = TheBackend().automation();
+  TestClient client;
+  Window w = client.createTopLevel({"Quenvale hot keys", "HotKeys", {100, 100, 300, 200}});
+  client.showAndFocus(w);
+
+  Inbox<int> ids;
+  hotKeys.setHandler([&](int id) { ids.add(id); });
+  ASSERT_TRUE(hotKeys.registerHotKey(1, Combo(vk::F1 + 8, 0)));  // F9
+  ASSERT_TRUE(hotKeys.registerHotKey(2, Combo(vk::F1 + 9, mod::Control | mod::Shift)));  // Ctrl+Shift+F10
+  // Whatever Caps Lock and Num Lock say.
+  lib.AU3_Send("{F9}{CAPSLOCK on}{NUMLOCK on}^+{F10}{F10}{CAPSLOCK off}{NUMLOCK off}", 0);
+  EXPECT_EQ(ids.take(2), (std::vector<int>{1, 2}));
+
+  // Unregistered keys are not reported: only the later grabbed key arrives.
+  hotKeys.unregisterHotKey(1);
+  lib.AU3_Send("{F9}^+{F10}", 0);
+  EXPECT_EQ(ids.take(1), (std::vector<int>{2}));
+
+  // A combination another client holds cannot be had.
+  const KeyCode f11 = XKeysymToKeycode(client.display(), XK_F11);
+  XGrabKey(client.display(), f11, AnyModifier, client.root(), False, GrabModeAsync, GrabModeAsync);
+  XSync(client.display(), False);
+  EXPECT_FALSE(hotKeys.registerHotKey(3, Combo(vk::F1 + 10, mod::Alt)));
+  XUngrabKey(client.display(), f11, AnyModifier, client.root());
+  XSync(client.display(), False);
+  EXPECT_TRUE(hotKeys.registerHotKey(3, Combo(vk::F1 + 10, mod::Alt)));
+
+  for (int id : {1, 2, 3}) hotKeys.unregisterHotKey(id);
+  hotKeys.setHandler(nullptr);
+  EXPECT_FALSE(hotKeys.registerHotKey(4, Combo(0x07, 0)));  // a code with no key
+}
+
+TEST(MouseHookTest, ReportsLeftAndRightPressesWithTheirPoints) {
+  auto& hook = TheBackend().mouseHook();
+  auto& lib = TheBackend().automation();
+  TestClient client;
+  Window w = client.createTopLevel({"Quenvale hook", "Hook", {100, 100, 400, 300}});
+  client.showAndFocus(w);
+
+  struct Report {
+    MouseButton button;
+    Point at;
+    bool operator==(const Report&) const = default;
+  };
+  Inbox<Report> reports;
+  ASSERT_TRUE(hook.start([&](MouseButton b, Point p) { reports.add({b, p}); }));
+  lib.AU3_MouseClick("left", 150, 160, 1, 0);
+  EXPECT_EQ(reports.take(1), (std::vector<Report>{{MouseButton::Left, {150, 160}}}));
+  lib.AU3_MouseClick("right", 210, 220, 1, 0);
+  EXPECT_EQ(reports.take(1), (std::vector<Report>{{MouseButton::Right, {210, 220}}}));
+  // Moves, the middle button and the wheel are not reported; the left click after them is.
+  lib.AU3_MouseClick("middle", 300, 250, 1, 0);
+  lib.AU3_MouseWheel("up", 1);
+  lib.AU3_MouseClick("left", 120, 130, 0, 0);
+  lib.AU3_MouseClick("left", 130, 140, 1, 0);
+  EXPECT_EQ(reports.take(1), (std::vector<Report>{{MouseButton::Left, {130, 140}}}));
+
+  hook.stop();
+  client.forget();
+  lib.AU3_MouseClick("left", 140, 150, 1, 0);
+  // The server handles injected input on its own time: wait until the click was delivered.
+  ASSERT_TRUE(client.waitFor([&](const XEvent& e) { return e.type == ButtonPress && e.xbutton.window == w; }));
+  ASSERT_TRUE(hook.start([&](MouseButton b, Point p) { reports.add({b, p}); }));
+  lib.AU3_MouseClick("right", 160, 170, 1, 0);
+  EXPECT_EQ(reports.take(1), (std::vector<Report>{{MouseButton::Right, {160, 170}}}));
+  hook.stop();
+}
+
+TEST(ClipboardTest, AnotherClientPastesWhatWasPut) {
+  auto& lib = TheBackend().automation();
+  TestClient client;
+  Display* d = client.display();
+  Window w = client.createTopLevel({"Quenvale paste", "Paste", {100, 100, 200, 200}});
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom into = XInternAtom(d, "QUENVALE_TEST_PASTE", False);
+
+  // What a pasting client does: ask for a target, wait for the answer, read the property.
+  auto paste = [&](Atom target) -> std::optional<std::string> {
+    XConvertSelection(d, clipboard, target, into, w, CurrentTime);
+    auto e = client.waitFor([&](const XEvent& ev) { return ev.type == SelectionNotify && ev.xselection.requestor == w; });
+    if (!e || e->xselection.property == None) return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, w, into, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after, &data);
+    std::string text(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format / 8));
+    if (data) XFree(data);
+    return text;
+  };
+
+  ASSERT_EQ(lib.AU3_ClipPut("Xin chào thế giới"), 1);
+  EXPECT_EQ(paste(utf8), "Xin chào thế giới");
+  EXPECT_EQ(paste(XA_STRING), "Xin ch\xE0o th? gi?i");  // Latin-1
+  const auto targets = paste(XInternAtom(d, "TARGETS", False));
+  ASSERT_TRUE(targets);
+  const auto* atoms = reinterpret_cast<const Atom*>(targets->data());
+  EXPECT_NE(std::find(atoms, atoms + targets->size() / sizeof(Atom), utf8), atoms + targets->size() / sizeof(Atom));
+
+  ASSERT_EQ(lib.AU3_ClipPut("second"), 1);
+  EXPECT_EQ(paste(utf8), "second");
+  EXPECT_EQ(paste(XInternAtom(d, "image/png", False)), std::nullopt);
+
+  // Emptying leaves nothing to paste.
+  ASSERT_EQ(lib.AU3_ClipPut(""), 1);
+  EXPECT_EQ(XGetSelectionOwner(d, clipboard), static_cast<Window>(None));
+}
+
+}  // namespace
+}  // namespace quenvale::x11test
