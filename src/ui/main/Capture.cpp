@@ -37,7 +37,11 @@ CaptureResult CapturePoint(platform::Desktop& desktop, CaptureState& state, bool
     return result;
   }
   const platform::WindowId top = desktop.topLevelOf(under);
-  const platform::Rect rect = desktop.outerRect(under).value_or(platform::Rect{});
+  // A window-mode click measures from the client origin of its control (of
+  // the window itself when it has no control): for a top-level window that
+  // takes off only the left and top frame, for a child its border.
+  const platform::Rect origin =
+      desktop.clientRect(under).value_or(desktop.outerRect(under).value_or(platform::Rect{}));
 
   state.childHandleList.clear();
   state.className = *className;
@@ -47,23 +51,17 @@ CaptureResult CapturePoint(platform::Desktop& desktop, CaptureState& state, bool
 
   const std::string title = desktop.title(top);
   result.windowTitle = std::string(utf8::Truncate(title, kCapturedTitleLimit));
-  int x = pointer.x - rect.left;
-  int y = pointer.y - rect.top;
+  const int x = pointer.x - origin.left;
+  const int y = pointer.y - origin.top;
   result.handlePanel = "pHandle: " + HandleText(top) + " - cHandle: " + HandleText(under);
 
   const std::string underHandle = HandleText(under);
   const auto found = std::find(state.childHandleList.begin(), state.childHandleList.end(), underHandle);
   if (under == top || state.childHandleList.empty()) {
-    // The top-level window itself: a click with no control lands relative to
-    // its client area, so only the left and top frame are taken off.
+    // The top-level window itself, also when one of its children shares its
+    // class: a stale control would send the click elsewhere.
     state.capturedClass.clear();
     result.classPanel = std::string(kClassNamePanelEmpty);
-    const std::optional<platform::Rect> outer = desktop.outerRect(top);
-    const std::optional<platform::Rect> client = desktop.clientRect(top);
-    if (outer && client) {
-      x -= client->left - outer->left;
-      y -= client->top - outer->top;
-    }
   } else if (found != state.childHandleList.end()) {
     state.capturedClass = state.className + "|" + std::to_string(found - state.childHandleList.begin() + 1);
     result.classPanel = std::string(kClassNamePanelPrefix) + state.capturedClass;

@@ -36,9 +36,9 @@ std::string HandleText(platform::WindowId id);
 
 // One capture at the pointer. In screen mode the point is the screen
 // position and the window is the capture-mode marker. Otherwise the point is
-// relative to the origin that a window-mode click measures from: the control
-// under the pointer, or the client area of a top-level window, so that a
-// Click line made from it clicks the same pixel.
+// relative to the client origin of the window under the pointer, where a
+// window-mode click measures from, so that a Click line made from it clicks
+// the same pixel.
 CaptureResult CapturePoint(platform::Desktop& desktop, CaptureState& state, bool screenMode);
 
 }  // namespace quenvale::ui
