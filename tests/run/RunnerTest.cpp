@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <memory>
 
 #include "platform/LocalServices.h"
@@ -290,6 +292,94 @@ TEST(Runner, DestroyingARunnerStopsIt) {
   }
   EXPECT_TRUE(runs.empty());
   EXPECT_EQ(rig.transcript(), Transcript{});
+}
+
+// The fake desktop's library, but typing takes time and a window wait lasts
+// until the calling thread's run is stopped.
+class SlowLibrary final : public platform::AutomationLibrary {
+ public:
+  explicit SlowLibrary(platform::fake::FakeDesktop& desk) : desk_(desk) {}
+  std::atomic<int> inside{0};
+  std::atomic<int> mostInside{0};
+  std::atomic<int> waiting{0};
+
+  int AU3_Send(std::string_view keys, int mode) override {
+    const int now = ++inside;
+    mostInside = std::max(mostInside.load(), now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --inside;
+    return desk_.AU3_Send(keys, mode);
+  }
+  int AU3_WinWait(std::string_view, std::string_view, int) override {
+    platform::StopSignal* stop = interrupt();
+    if (stop == nullptr) return 0;
+    ++waiting;
+    stop->waitFor(std::chrono::minutes(10));
+    return 0;
+  }
+  void setInterrupt(platform::StopSignal* stop) override {
+    std::lock_guard lock(mutex_);
+    interrupts_[std::this_thread::get_id()] = stop;
+  }
+  int AU3_MouseClick(std::string_view b, int x, int y, int c, int s) override { return desk_.AU3_MouseClick(b, x, y, c, s); }
+  int AU3_MouseWheel(std::string_view d, int c) override { return desk_.AU3_MouseWheel(d, c); }
+  int AU3_ControlClick(std::string_view t, std::string_view x, std::string_view c, std::string_view b, int n, int px,
+                       int py) override {
+    return desk_.AU3_ControlClick(t, x, c, b, n, px, py);
+  }
+  int AU3_ControlSend(std::string_view t, std::string_view x, std::string_view c, std::string_view k, int m) override {
+    return desk_.AU3_ControlSend(t, x, c, k, m);
+  }
+  int AU3_WinActivate(std::string_view t, std::string_view x) override { return desk_.AU3_WinActivate(t, x); }
+  int AU3_WinClose(std::string_view t, std::string_view x) override { return desk_.AU3_WinClose(t, x); }
+  int AU3_WinMove(std::string_view t, std::string_view x, int a, int b, int w, int h) override {
+    return desk_.AU3_WinMove(t, x, a, b, w, h);
+  }
+  int AU3_WinSetState(std::string_view t, std::string_view x, int f) override { return desk_.AU3_WinSetState(t, x, f); }
+  int AU3_ClipPut(std::string_view t) override { return desk_.AU3_ClipPut(t); }
+  int AU3_Shutdown(int f) override { return desk_.AU3_Shutdown(f); }
+  void releaseAll() override {}
+
+ private:
+  platform::StopSignal* interrupt() {
+    std::lock_guard lock(mutex_);
+    return interrupts_[std::this_thread::get_id()];
+  }
+  platform::fake::FakeDesktop& desk_;
+  std::mutex mutex_;
+  std::map<std::thread::id, platform::StopSignal*> interrupts_;
+};
+
+TEST(Runner, ConcurrentRunsActOneAtATimeButWaitSideBySide) {
+  RealTimeRig rig;
+  SlowLibrary library(rig.desk);
+  Services services{library, rig.desk, rig.clock, rig.desk, rig.desk, rig.desk};
+  ActionExecutor executor(services);
+  auto typing = std::make_shared<Lines>();
+  for (int i = 0; i < 20; ++i) typing->rows.emplace_back("1", testing::Send("abc", testing::Capture()));
+  auto waiting = std::make_shared<Lines>();
+  waiting->rows.emplace_back("1", Keyword("WAIT WINDOW", "never", "600000"));
+  RunSet runs;
+  Recorder waiter, first, second;
+  ScriptRunner waitRun(executor, rig.bridge, waiting, waiter, RunSettings{0, 0, 1}, &runs);
+  waitRun.start();
+  while (library.waiting == 0) std::this_thread::yield();
+  {
+    ScriptRunner one(executor, rig.bridge, typing, first, RunSettings{0, 19, 1, [] { return ""; }}, &runs);
+    ScriptRunner two(executor, rig.bridge, typing, second, RunSettings{0, 19, 1, [] { return ""; }}, &runs);
+    one.start();
+    two.start();
+    one.join();
+    two.join();
+  }
+  EXPECT_EQ(first.end, RunEnd::Finished);
+  EXPECT_EQ(second.end, RunEnd::Finished);
+  EXPECT_EQ(library.mostInside, 1);
+  // The window wait went on all along, and Stop ends it.
+  EXPECT_FALSE(waitRun.finished());
+  runs.stopAll();
+  waitRun.join();
+  EXPECT_EQ(waiter.end, RunEnd::Stopped);
 }
 
 // A GUI that drops its runner as soon as the run tells it has ended.
