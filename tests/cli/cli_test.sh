@@ -172,6 +172,29 @@ case_play_usage_errors() {
   expect_status 2; expect_out_empty
   expect_err "quenvale-play: option --lines 2-99: the script has 1 lines"
 }
+case_real_run_without_a_display_fails() {
+  DISPLAY= run "$plays/sub.ini"
+  expect_status 1; expect_out_empty
+  [[ "$(cat "$work/err")" == "quenvale-play: "* ]] || fail "stderr '$(cat "$work/err")'"
+}
+
+# --- On a display (label x11): the real backend, no window touched but the player's own waits.
+case_x11_plays_and_prints_messages() {
+  printf '1</>SHOW MESSAGE</>Xin chào</></></>0</></></></>Window</></>\n2</>WAIT WINDOW</>No such window 7f3a</>200</></>0</></></></>Window</></>\n3</>SHOW MESSAGE</>xong</></></>0</></></></>Window</></>\n' >"$work/show.ini"
+  run --repeat 2 --interval 0 "$work/show.ini"
+  expect_status 0; expect_err ""
+  [[ "$(cat "$work/out")" == $'Xin chào\nxong\nXin chào\nxong' ]] || fail "stdout '$(cat "$work/out")'"
+}
+case_x11_interrupt_stops_a_long_wait() {
+  printf '1</>SHOW MESSAGE</>late</></></>60000</></></></>Window</></>\n' >"$work/long.ini"
+  "$program" "$work/long.ini" >"$work/out" 2>"$work/err" &
+  pid=$!
+  sleep 0.5
+  kill -s INT $pid
+  wait $pid
+  status=$?
+  expect_status 130; expect_out_empty
+}
 
 name=case_$3
 declare -F "$name" >/dev/null || fail "no such case: $3"
