@@ -51,9 +51,11 @@ class ScriptedPrompts final : public Prompts {
 
  private:
   static std::optional<QString> take(std::deque<std::optional<QString>>& queue) {
-    if (queue.empty()) return std::nullopt;
-    auto a = queue.front();
-    queue.pop_front();
+    std::optional<QString> a;
+    if (!queue.empty()) {
+      a = std::move(queue.front());
+      queue.pop_front();
+    }
     return a;
   }
 };
