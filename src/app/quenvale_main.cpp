@@ -10,6 +10,7 @@
 #include "ui/AppServices.h"
 #include "ui/Prompts.h"
 #include "ui/main/Form_Main.h"
+#include "ui/main/PanelWiring.h"
 
 #ifdef QUENVALE_HAVE_X11
 #include "platform/x11/X11Backend.h"
@@ -48,9 +49,12 @@ int main(int argc, char** argv) {
                            configDir};
 
   ui::TMain_Form mainForm(services);
+  ui::PanelWiring panelWiring = ui::InstallClickSendPanel(mainForm, services);
   // The dialogs and tool windows are created here, once, in their fixed
   // order, as they come: action dialogs, recorder, repeat (owned by the main
   // window), colours, settings, on-screen keyboard, program manager, about.
+  ui::InstallSettingsDialog(mainForm, services, panelWiring);
+  ui::InstallKeyboard(mainForm, panelWiring);
   mainForm.show();
   return QApplication::exec();
 #endif

@@ -212,7 +212,6 @@ TMain_Form::TMain_Form(AppServices& services, QWidget* parent)
 
   // Start-up, in order.
   checkForUpdate();
-  applyStoredSettings();
   btnInsert->setChecked(true);
   CategoryPanelGroup1->setVisible(true);
   NewScriptTab(T::kTabPrefix);
@@ -227,9 +226,6 @@ TMain_Form::~TMain_Form() {
 
 // Later issues: the version check of the product's web host goes here.
 void TMain_Form::checkForUpdate() {}
-
-// Later issues: the visual style and the three global hot keys from config.ini go here.
-void TMain_Form::applyStoredSettings() {}
 
 // ---------------------------------------------------------------- building
 

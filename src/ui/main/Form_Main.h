@@ -169,7 +169,6 @@ class TMain_Form final : public QMainWindow {
   void buildListMenu();
   // Start-up places for the parts that come with later windows.
   void checkForUpdate();
-  void applyStoredSettings();
 
   void runTool(ToolCommand command);
   void panelButtonClicked(const QString& name);

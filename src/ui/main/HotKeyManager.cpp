@@ -4,11 +4,23 @@
 
 namespace quenvale::ui {
 
-HotKeyManager::HotKeyManager(platform::HotKeys& hotKeys, QObject* parent) : QObject(parent), hotKeys_(hotKeys) {
-  hotKeys_.setHandler([this](int id) { activate(id); });
+HotKeyManager::HotKeyManager(platform::HotKeys& hotKeys, QObject* parent)
+    : QObject(parent), hotKeys_(hotKeys), link_(std::make_shared<Link>()) {
+  link_->manager = this;
+  hotKeys_.setHandler([link = link_](int id) {
+    std::lock_guard lock(link->mutex);
+    if (link->manager) link->manager->activate(id);
+  });
 }
 
-HotKeyManager::~HotKeyManager() {
+HotKeyManager::~HotKeyManager() { detach(); }
+
+void HotKeyManager::detach() {
+  {
+    std::lock_guard lock(link_->mutex);
+    if (!link_->manager) return;
+    link_->manager = nullptr;
+  }
   hotKeys_.setHandler(nullptr);
   unregisterHotKeys();
 }

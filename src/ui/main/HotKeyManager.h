@@ -3,6 +3,8 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "config/Settings.h"
 #include "platform/GlobalInput.h"
@@ -38,6 +40,8 @@ class HotKeyManager final : public QObject {
 
   // Runs an activation as if it came from the backend (any thread).
   void activate(int id);
+  // No activation is delivered after this returns; the keys are let go.
+  void detach();
 
  signals:
   void captureRequested();
@@ -45,7 +49,15 @@ class HotKeyManager final : public QObject {
   void stopRequested();
 
  private:
+  // The backend may still be inside a handler after setHandler(nullptr):
+  // the handler reaches the manager only through this, under its lock.
+  struct Link {
+    std::mutex mutex;
+    HotKeyManager* manager = nullptr;
+  };
+
   platform::HotKeys& hotKeys_;
+  std::shared_ptr<Link> link_;
   std::function<void()> stopNow_;
   HotKeyArray keys_{};
   std::array<bool, config::kHotKeyCount> registered_{};
