@@ -90,6 +90,8 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
     auto* e = new QLineEdit(this);
     e->setObjectName(QLatin1String(name));
     e->setFont(editFont);
+    // The section is narrow: edits give way before the labels do.
+    e->setMinimumWidth(30);
     return e;
   };
 
@@ -97,6 +99,7 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   chkIsScreenPos->setObjectName(QStringLiteral("chkIsScreenPos"));
   Label8 = label(texts::kScreenPosLabel);
   Label8->setObjectName(QStringLiteral("Label8"));
+  Label8->setWordWrap(true);
   Label8->installEventFilter(this);
 
   edtCoords = edit("edtCoords");
@@ -115,6 +118,8 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   cbbTypeClick->setObjectName(QStringLiteral("cbbTypeClick"));
   cbbTypeClick->setFont(editFont);
   cbbTypeClick->setEditable(false);
+  cbbTypeClick->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbbTypeClick->setMinimumContentsLength(6);
   for (std::string_view type : model::kClickTypes) cbbTypeClick->addItem(Q(type));
   cbbTypeClick->setCurrentIndex(0);
 
