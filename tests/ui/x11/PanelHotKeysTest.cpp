@@ -209,12 +209,28 @@ TEST_F(PanelHotKeys, CaptureKeyTakesOnePointWithNoButtonHeld) {
 }
 
 TEST_F(PanelHotKeys, PlayAndStopKeysActWhileAnotherWindowHasTheFocus) {
-  longScript();
-  focusTarget();
-  typeKeys("{F5}");
-  ASSERT_TRUE(WaitFor([&] { return running(); }, 3000));
-  typeKeys("{F6}");
-  EXPECT_TRUE(WaitFor([&] { return stopped(); }, 3000));
+  // Stopped in the wait before a line, then in the middle of a long line.
+  for (const bool longLine : {false, true}) {
+    SCOPED_TRACE(longLine ? "long line" : "long wait");
+    form->activeModel()->clearLines();
+    if (longLine) {
+      model::Columns c{};
+      c[model::lvKeyBoard] = "WAIT WINDOW";
+      c[model::lvX] = "No such window anywhere";
+      c[model::lvY] = "20000";
+      c[model::lvDelay] = "0";
+      c[model::lvFilter] = "Window";
+      form->appendScriptLine(c);
+    } else {
+      longScript();
+    }
+    focusTarget();
+    typeKeys("{F5}");
+    ASSERT_TRUE(WaitFor([&] { return running(); }, 3000));
+    QTest::qWait(200);
+    typeKeys("{F6}");
+    EXPECT_TRUE(WaitFor([&] { return stopped(); }, 3000));
+  }
   EXPECT_EQ(target.pressCount(), 0);
 }
 
