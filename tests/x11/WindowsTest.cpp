@@ -42,12 +42,14 @@ TEST_F(WindowsTest, FindsWindowsByTitleInZOrder) {
   // Exact titles for the desktop, starting text for the library: the topmost match wins.
   EXPECT_EQ(desk->findWindowByTitle("Quenvale find one"), lower);
   EXPECT_EQ(desk->findWindowByTitle("Quenvale find"), platform::kNoWindow);
+  // Without a window manager, the active window is the one with the focus.
+  auto active = [&] { return client.hasWindowManager() ? client.activeWindow() : (client.hasFocus(upper) ? upper : lower); };
   ASSERT_EQ(lib->AU3_WinActivate("Quenvale find", ""), 1);
-  EXPECT_EQ(client.activeWindow(), upper);
+  EXPECT_EQ(active(), upper);
   EXPECT_EQ(lib->AU3_WinActivate("quenvale find", ""), 0);  // case counts
 
   ASSERT_EQ(lib->AU3_WinActivate("Quenvale find one", ""), 1);
-  EXPECT_EQ(client.activeWindow(), lower);
+  EXPECT_EQ(active(), lower);
   EXPECT_TRUE(client.hasFocus(lower));
   const auto list = desk->topLevelWindows();
   const auto a = indexOf(list, lower), b = indexOf(list, upper);
@@ -84,8 +86,12 @@ TEST_F(WindowsTest, ClassNamesChildrenAndPoints) {
   EXPECT_EQ(client_->height(), 240);
   // The frame of the window manager lies around the client area.
   EXPECT_LE(outer->left, client_->left);
-  EXPECT_LT(outer->top, client_->top);
   EXPECT_GE(outer->right, client_->right);
+  if (client.hasWindowManager()) {
+    EXPECT_LT(outer->top, client_->top);
+  } else {
+    EXPECT_EQ(outer, client_);
+  }
 
   // "Edit2" is the second Edit in that order.
   client.forget();

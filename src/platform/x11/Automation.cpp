@@ -87,10 +87,15 @@ void Automation::moveTo(Connection& c, int x, int y) {
 
 void Automation::click(Connection& c, unsigned button, int clicks) {
   StopSignal* stop = stop_.load();
+  // A window manager replays the presses it grabs on its own time; a press
+  // that comes before it has done so is lost. Keep presses a little apart.
+  const bool pace = clicks > 0 && c.hasWindowManager();
   for (int i = 0; i < clicks; ++i) {
     if (stop != nullptr && stop->requested()) break;
-    if (i > 0) std::this_thread::sleep_for(milliseconds(20));
+    const auto gap = std::chrono::steady_clock::now() - lastPress_.load();
+    if (pace && gap < kPressGap) std::this_thread::sleep_for(kPressGap - gap);
     held_.pressButton(c.display(), button);
+    lastPress_.store(std::chrono::steady_clock::now());
     held_.releaseButton(c.display(), button);
   }
 }

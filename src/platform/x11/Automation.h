@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include "platform/AutomationLibrary.h"
@@ -52,6 +53,8 @@ class Automation : public AutomationLibrary {
   Power& power_;
   std::function<void()> afterTyping_;
   std::atomic<StopSignal*> stop_{nullptr};
+  std::atomic<std::chrono::steady_clock::time_point> lastPress_{};
+  static constexpr std::chrono::milliseconds kPressGap{20};
 };
 
 }  // namespace quenvale::platform::x11
