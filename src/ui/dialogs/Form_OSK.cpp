@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quenvale::ui {
@@ -137,7 +138,8 @@ QPushButton* TForm_OSK::keyButton(const QString& objectName) const {
 }
 
 void TForm_OSK::showEvent(QShowEvent* event) {
-  FormActivate();
+  // A window coming back from being minimised is no new opening.
+  if (!event->spontaneous()) FormActivate();
   QDialog::showEvent(event);
 }
 

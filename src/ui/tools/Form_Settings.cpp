@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -157,7 +158,8 @@ void TForm_Setting::LoadOptions() {
 }
 
 void TForm_Setting::showEvent(QShowEvent* event) {
-  FormActivate();
+  // A window coming back from being minimised is no new opening.
+  if (!event->spontaneous()) FormActivate();
   QDialog::showEvent(event);
 }
 
