@@ -170,5 +170,23 @@ TEST_F(PlayTest, StopEndsAColourWaitAndAWindowWait) {
   }
 }
 
+TEST_F(PlayTest, StopEndsLongTyping) {
+  const Window w = client.createTopLevel({"Typing target", "TypingTarget", {200, 150, 520, 390}, 0xFFFFFF});
+  client.showAndFocus(w);
+  client.forget();
+  const std::size_t length = 20'000;
+  const std::string script = write(
+      "type.ini", {Row(std::string(length, 'a'), "", "", "Bàn phím", "0", "Typing target", "", "Send")});
+  Outcome outcome;
+  auto runner = start(script, outcome);
+  ASSERT_TRUE(client.waitFor([&](const XEvent& e) { return e.type == KeyPress && e.xkey.window == w; }));
+  runner->requestStop();
+  runner->join();
+  EXPECT_EQ(outcome.end, run::RunEnd::Stopped);
+  std::size_t typed = 1;
+  for (const auto& e : client.pending()) typed += e.type == KeyPress && e.xkey.window == w ? 1 : 0;
+  EXPECT_LT(typed, length);
+}
+
 }  // namespace
 }  // namespace quenvale::x11test
