@@ -128,7 +128,7 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       if (i + 1 >= args.size()) throw UsageError{"option --save-as needs a file name"};
       options.output = std::string(args[++i]);
     } else if (arg == "--repeat" || arg == "--forever") {
-      if (repeatGiven) throw UsageError{"options --repeat and --forever exclude each other"};
+      if (repeatGiven) throw UsageError{"give --repeat N or --forever, once"};
       repeatGiven = true;
       options.play.repeat = arg == "--forever" ? -1 : ParseCount(arg, value(i, arg));
       options.play.given.emplace_back(arg);

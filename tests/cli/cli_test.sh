@@ -160,7 +160,8 @@ case_interrupt_stops_an_endless_run() {
 case_play_usage_errors() {
   run --repeat -1 a.ini; expect_usage_error "option --repeat needs a whole number, 0 or more, not '-1'"
   run --repeat two a.ini; expect_usage_error "option --repeat needs a whole number, 0 or more, not 'two'"
-  run --repeat 2 --forever a.ini; expect_usage_error "options --repeat and --forever exclude each other"
+  run --repeat 2 --forever a.ini; expect_usage_error "give --repeat N or --forever, once"
+  run --repeat 2 --repeat 3 a.ini; expect_usage_error "give --repeat N or --forever, once"
   run --interval a.ini; expect_usage_error "option --interval needs a whole number, 0 or more, not 'a.ini'"
   run a.ini --interval; expect_usage_error "option --interval needs a value"
   for range in 3-2 0-1 1 1- -1 a-b 1-2-3; do
