@@ -183,6 +183,17 @@ void PerLineOverhead() {
               *std::max_element(perLine.begin(), perLine.end()));
   std::printf("  the same without the thread hop (direct bridge): median %.2f us per line\n",
               Percentile(direct, 0.5));
+  // The bare round trip to the stand-in UI thread, for comparison.
+  QueueBridge bridge;
+  platform::StopSignal stop;
+  const std::function<void()> nothing = [] {};
+  std::vector<double> hop;
+  for (int round = 0; round < 7; ++round) {
+    const auto start = Steady::now();
+    for (int i = 0; i < kLines; ++i) bridge.invoke(nothing, &stop);
+    hop.push_back(Micros(Steady::now() - start) / kLines);
+  }
+  std::printf("  an empty round trip through the bridge alone: median %.2f us\n", Percentile(hop, 0.5));
 }
 
 // The steady clock, timing every wait it takes.
