@@ -84,6 +84,25 @@ QIcon RecordIcon() {
   return QIcon(pixmap);
 }
 
+// A grey gear: the settings' picture, drawn at the size of the other pictures.
+QIcon GearIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(16, 16);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0x55, 0x60, 0x6e));
+  for (int i = 0; i < 8; ++i) {
+    painter.drawRoundedRect(QRectF(-3, -14, 6, 8), 1, 1);
+    painter.rotate(45);
+  }
+  painter.drawEllipse(QPointF(0, 0), 10, 10);
+  painter.setBrush(Qt::white);
+  painter.drawEllipse(QPointF(0, 0), 4, 4);
+  return QIcon(pixmap);
+}
+
 // The five sections of the action panel and their buttons (object name, caption).
 struct PanelButton {
   const char* name;
@@ -321,7 +340,7 @@ void TMain_Form::buildToolBar() {
   ToolBar1->addSeparator();
   btnInsert = button("btnInsert", T::kBtnInsert, st->standardIcon(QStyle::SP_FileDialogListView));
   btnRecord = button("btnRecord", T::kBtnRecord, RecordIcon());
-  btnSetting = button("btnSetting", T::kBtnSetting, st->standardIcon(QStyle::SP_ComputerIcon));
+  btnSetting = button("btnSetting", T::kBtnSetting, GearIcon());
 
   PopupMenu_Save = new QMenu(btnSave);
   PopupMenu_Save->setObjectName(QStringLiteral("PopupMenu_Save"));
