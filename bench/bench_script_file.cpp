@@ -2,8 +2,10 @@
 // Reports MB/s (10^6 bytes per second) of the file size for each direction.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +78,13 @@ struct Fixture {
     quenvale::model::WriteScriptFile(path, lines);
     bytes = std::filesystem::file_size(path);
     std::printf("script: %zu lines, %.2f MB\n", lines.size(), static_cast<double>(bytes) / 1e6);
+    // The first load of a process lands in memory the system has yet to hand
+    // over page by page; later loads reuse what earlier ones freed.
+    const auto start = std::chrono::steady_clock::now();
+    const auto loaded = quenvale::model::LoadScriptFile(path);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("first load in this process: %.1f ms, %.1f MB/s\n", ms, static_cast<double>(bytes) / 1e3 / ms);
+    if (loaded != lines) std::abort();
   }
   ~Fixture() {
     std::error_code ec;
@@ -144,4 +153,16 @@ BENCHMARK(BM_FormatScriptFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Keep freed memory in the process, as a long-running editor does, rather
+  // than give it back after every iteration and fault it in again: on virtual
+  // machines that costs more than the loading itself.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Data();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/AtomicFile.h"
 #include "model/Error.h"
 #include "model/Utf8.h"
@@ -12,30 +16,54 @@
 namespace quenvale::model {
 namespace {
 
-// Index of the first '<', CR or LF of `text` at or after `pos`, or its size.
-// Eight bytes at a time: scripts are long and their fields short.
-std::size_t FindSpecial(std::string_view text, std::size_t pos) noexcept {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const auto match = [](std::uint64_t word, unsigned char byte) {
-      const std::uint64_t x = word ^ (kOnes * byte);
-      return (x - kOnes) & ~x & kHighs;  // the lowest flagged byte is exact
-    };
-    for (; pos + 8 <= n; pos += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + pos, 8);
-      const std::uint64_t hits = match(word, '<') | match(word, '\r') | match(word, '\n');
-      if (hits != 0) return pos + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+// Finds the bytes '<', CR and LF of a text: a mask of 64 bytes at a time,
+// then one bit per hit. Scripts are long and their fields short, so the
+// loader's inner loop is this search.
+class SpecialBytes {
+ public:
+  explicit SpecialBytes(std::string_view text) noexcept : text_(text) {}
+
+  // Index of the first special byte at or after `pos`, or the text's size.
+  std::size_t Find(std::size_t pos) noexcept {
+    const std::size_t n = text_.size();
+    while (pos < n) {
+      if (pos < base_ || pos - base_ >= 64) {
+        base_ = pos;
+        mask_ = MaskAt(pos);
+      }
+      const std::uint64_t bits = mask_ & (~std::uint64_t{0} << (pos - base_));
+      if (bits != 0) return base_ + static_cast<std::size_t>(std::countr_zero(bits));
+      pos = base_ + 64;
     }
+    return n;
   }
-  for (; pos < n; ++pos) {
-    if (p[pos] == '<' || p[pos] == '\r' || p[pos] == '\n') return pos;
+
+ private:
+  std::uint64_t MaskAt(std::size_t pos) const noexcept {
+    const char* p = text_.data() + pos;
+    const std::size_t count = std::min<std::size_t>(64, text_.size() - pos);
+    std::uint64_t mask = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= count; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
+      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << i;
+    }
+#endif
+    for (; i < count; ++i) {
+      if (p[i] == '<' || p[i] == '\r' || p[i] == '\n') mask |= std::uint64_t{1} << i;
+    }
+    return mask;
   }
-  return n;
-}
+
+  std::string_view text_;
+  std::size_t base_ = std::string_view::npos;
+  std::uint64_t mask_ = 0;
+};
 
 bool IsSeparatorAt(std::string_view text, std::size_t pos) noexcept {
   return pos + 3 <= text.size() && text[pos] == '<' && text[pos + 1] == '/' && text[pos + 2] == '>';
@@ -43,7 +71,8 @@ bool IsSeparatorAt(std::string_view text, std::size_t pos) noexcept {
 
 bool NeedsEncoding(std::string_view text) noexcept {
   if (text.substr(0, kEncodedFieldPrefix.size()) == kEncodedFieldPrefix) return true;
-  for (std::size_t i = FindSpecial(text, 0); i < text.size(); i = FindSpecial(text, i + 1)) {
+  SpecialBytes special(text);
+  for (std::size_t i = special.Find(0); i < text.size(); i = special.Find(i + 1)) {
     if (text[i] != '<' || IsSeparatorAt(text, i)) return true;
   }
   return false;
@@ -132,11 +161,11 @@ void ForEachPiece(std::string_view textLine, Fn&& piece) {
 // kStopAtLineEnd a CR or LF ends the line; otherwise the whole text is one
 // line. One pass over the bytes: this is the loader's inner loop.
 template <bool kStopAtLineEnd>
-std::size_t CutLine(std::string_view text, std::size_t pos, std::optional<ScriptLine>& out) {
+std::size_t CutLine(std::string_view text, SpecialBytes& special, std::size_t pos, std::optional<ScriptLine>& out) {
   const std::size_t n = text.size();
   std::size_t start = pos;
   std::size_t end = n;
-  for (std::size_t at = FindSpecial(text, pos); at < n; at = FindSpecial(text, at)) {
+  for (std::size_t at = special.Find(pos); at < n; at = special.Find(at)) {
     if (text[at] != '<') {
       if (kStopAtLineEnd) {
         end = at;
@@ -172,7 +201,8 @@ std::vector<std::string> SplitFields(std::string_view textLine) {
 
 std::optional<ScriptLine> ParseScriptLine(std::string_view textLine) {
   std::optional<ScriptLine> line;
-  CutLine<false>(textLine, 0, line);
+  SpecialBytes special(textLine);
+  CutLine<false>(textLine, special, 0, line);
   return line;
 }
 
@@ -215,10 +245,11 @@ std::vector<ScriptLine> ParseScriptText(std::string_view text) {
   if (breaks == 0) breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
   lines.reserve(breaks + 1);
   const std::size_t n = text.size();
+  SpecialBytes special(text);
   std::size_t pos = 0;
   while (pos < n) {
     std::optional<ScriptLine> line;
-    pos = CutLine<true>(text, pos, line);
+    pos = CutLine<true>(text, special, pos, line);
     if (line) lines.push_back(std::move(*line));
     if (pos < n) pos += (text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n') ? 2 : 1;
   }
