@@ -48,7 +48,9 @@ class QueueBridge final : public run::UiBridge {
     Call call{&fn, stop};
     std::unique_lock lock(mutex_);
     queue_.push_back(&call);
-    wake_.notify_all();
+    lock.unlock();
+    wake_.notify_one();
+    lock.lock();
     // A stop request wakes nobody here, so look again every millisecond.
     while (!call.done) {
       if (stop != nullptr && stop->requested() && !call.started) {
@@ -84,7 +86,9 @@ class QueueBridge final : public run::UiBridge {
         call->ran = true;
       }
       call->done = true;
+      lock.unlock();
       done_.notify_all();
+      lock.lock();
     }
   }
 
