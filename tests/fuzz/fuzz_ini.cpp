@@ -5,26 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "model/IniFile.h"
+#include "Require.h"
 
 using quenvale::IniFile;
 
 namespace {
-
-#define Require(condition) RequireAt(condition, __LINE__)
-void RequireAt(bool condition, int line) {
-  if (!condition) {
-    std::fprintf(stderr, "property failed at line %d\n", line);
-    std::abort();
-  }
-}
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 

@@ -5,26 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/Error.h"
 #include "model/ScriptFile.h"
+#include "Require.h"
 
 using namespace quenvale::model;
 
 namespace {
-
-#define Require(condition) RequireAt(condition, __LINE__)
-void RequireAt(bool condition, int line) {
-  if (!condition) {
-    std::fprintf(stderr, "property failed at line %d\n", line);
-    std::abort();
-  }
-}
 
 // Lines of at least ten columns, cut to the ten a file stores.
 std::vector<ScriptLine> Savable(const std::vector<ScriptLine>& lines) {
