@@ -73,6 +73,11 @@ step "ui tests (offscreen)" env QT_QPA_PLATFORM=offscreen ctest --test-dir build
   --no-tests=ignore -j"$jobs"
 step "x11 tests (virtual display)" scripts/with-display.sh ctest --test-dir build -L '^x11$' --output-on-failure \
   --no-tests=ignore
+# The backend also has to work where no window manager runs.
+if [[ -x build/tests/x11_tests ]]; then
+  step "x11 backend tests without a window manager" scripts/with-display.sh --no-wm build/tests/x11_tests \
+    --gtest_brief=1
+fi
 step "sanitizer build (build-asan/)" build_asan
 if [[ ${summary[-1]} == ok* ]]; then
   step "core tests under ASan/UBSan" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

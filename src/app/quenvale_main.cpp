@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
   platform::PosixFileSystem files;
   ui::WidgetPrompts prompts;
   std::error_code ec;
-  std::string configDir = std::filesystem::current_path(ec).string();
-  if (ec) configDir = ".";
+  const std::filesystem::path current = std::filesystem::current_path(ec);
+  const std::string configDir = ec ? std::string(".") : current.string();
 
   ui::AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
                            clock,                 files,              backend->shell(),   prompts,

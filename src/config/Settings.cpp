@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "config/Text.h"
+#include "model/Text.h"
 #include "model/Error.h"
 #include "model/IniFile.h"
 
@@ -83,7 +83,7 @@ std::optional<Settings> ReadSettings(const std::string& configDir, const std::ve
     if (!theme.empty()) s.theme = theme;
   } else {
     for (const std::string& style : styles) {
-      if (SameTextNoCase(style, theme)) {
+      if (EqualsIgnoreAsciiCase(style, theme)) {
         s.theme = style;
         break;
       }

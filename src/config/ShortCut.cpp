@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "config/Text.h"
+#include "model/Text.h"
 
 namespace quenvale::config {
 namespace {
@@ -74,7 +74,7 @@ constexpr std::array<std::pair<ShortCut, std::string_view>, 3> kPrefixes = {
 };
 
 bool StartsWithText(std::string_view text, std::string_view prefix) noexcept {
-  return text.size() >= prefix.size() && SameTextNoCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view TrimBlanks(std::string_view s) noexcept {
@@ -90,13 +90,13 @@ platform::KeyCode KeyFromName(std::string_view name) noexcept {
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<platform::KeyCode>(c);
   }
   for (std::size_t i = 0; i < kFunctionNames.size(); ++i) {
-    if (SameTextNoCase(name, kFunctionNames[i])) return static_cast<platform::KeyCode>(vk::F1 + i);
+    if (EqualsIgnoreAsciiCase(name, kFunctionNames[i])) return static_cast<platform::KeyCode>(vk::F1 + i);
   }
   for (std::size_t i = 0; i < kNumpadNames.size(); ++i) {
-    if (SameTextNoCase(name, kNumpadNames[i])) return static_cast<platform::KeyCode>(vk::Numpad0 + i);
+    if (EqualsIgnoreAsciiCase(name, kNumpadNames[i])) return static_cast<platform::KeyCode>(vk::Numpad0 + i);
   }
   for (const NamedKey& k : kNamedKeys) {
-    if (SameTextNoCase(name, k.name)) return k.key;
+    if (EqualsIgnoreAsciiCase(name, k.name)) return k.key;
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/Error.h"
+#include "model/Text.h"
 #include "model/Utf8.h"
 
 namespace quenvale {
@@ -18,17 +19,6 @@ std::string_view Trim(std::string_view s) noexcept {
   return s;
 }
 
-// ASCII case folding, as the profile routines match names.
-bool SameName(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
@@ -107,7 +97,7 @@ void IniFile::Save(const std::string& path) const { WriteFileAtomically(path, Se
 std::ptrdiff_t IniFile::findSection(std::string_view section) const {
   const std::string_view name = Trim(section);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Line::kSection && SameName(lines_[i].section, name)) return static_cast<std::ptrdiff_t>(i);
+    if (lines_[i].kind == Line::kSection && EqualsIgnoreAsciiCase(lines_[i].section, name)) return static_cast<std::ptrdiff_t>(i);
   }
   return -1;
 }
@@ -125,7 +115,7 @@ std::ptrdiff_t IniFile::findKey(std::string_view section, std::string_view key) 
   const std::ptrdiff_t end = sectionEnd(header);
   for (std::ptrdiff_t i = header + 1; i < end; ++i) {
     const Line& line = lines_[static_cast<std::size_t>(i)];
-    if (line.kind == Line::kEntry && SameName(line.key, name)) return i;
+    if (line.kind == Line::kEntry && EqualsIgnoreAsciiCase(line.key, name)) return i;
   }
   return -1;
 }
@@ -137,7 +127,7 @@ std::vector<std::string> IniFile::SectionNames() const {
   for (const Line& line : lines_) {
     if (line.kind != Line::kSection) continue;
     bool seen = false;
-    for (const std::string& n : names) seen = seen || SameName(n, line.section);
+    for (const std::string& n : names) seen = seen || EqualsIgnoreAsciiCase(n, line.section);
     if (!seen) names.push_back(line.section);
   }
   return names;
@@ -163,7 +153,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_vi
     const Line& line = lines_[static_cast<std::size_t>(i)];
     if (line.kind != Line::kEntry) continue;
     bool duplicate = false;
-    for (const auto& e : entries) duplicate = duplicate || SameName(e.first, line.key);
+    for (const auto& e : entries) duplicate = duplicate || EqualsIgnoreAsciiCase(e.first, line.key);
     if (!duplicate) entries.emplace_back(line.key, line.value);
   }
   return entries;
@@ -217,7 +207,7 @@ bool IniFile::RemoveKey(std::string_view section, std::string_view key) {
   bool removed = false;
   for (std::ptrdiff_t i = sectionEnd(header) - 1; i > header; --i) {
     const Line& line = lines_[static_cast<std::size_t>(i)];
-    if (line.kind == Line::kEntry && SameName(line.key, name)) {
+    if (line.kind == Line::kEntry && EqualsIgnoreAsciiCase(line.key, name)) {
       lines_.erase(lines_.begin() + i);
       removed = true;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "model/Text.h"
 #include "model/Utf8.h"
 
 namespace quenvale::platform {
@@ -100,15 +101,6 @@ constexpr std::array kHoldNames = {
     HoldName{"RWINDOWN", vk::RWin, KeyStroke::Kind::Down},     HoldName{"RWINUP", vk::RWin, KeyStroke::Kind::Up},
 };
 
-char AsciiUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
 
 // Non-negative decimal number, saturating far above any useful value.
 std::optional<std::int64_t> ParseCount(std::string_view text) noexcept {
@@ -170,12 +162,12 @@ class Parser {
     const char32_t first = utf8::Next(name, pos);
     const bool singleChar = !name.empty() && pos == name.size();
 
-    if (EqualsNoCase(name, "ASC")) {
+    if (EqualsIgnoreAsciiCase(name, "ASC")) {
       ascii(argument);
       return;
     }
     for (const auto& hold : kHoldNames) {
-      if (argument.empty() && EqualsNoCase(name, hold.name)) {
+      if (argument.empty() && EqualsIgnoreAsciiCase(name, hold.name)) {
         KeyStroke stroke;
         stroke.kind = hold.kind;
         stroke.key = hold.key;
@@ -190,13 +182,13 @@ class Parser {
       key = static_cast<KeyCode>(AsciiUpper(static_cast<char>(first)));
     }
 
-    if (EqualsNoCase(argument, "down") || EqualsNoCase(argument, "up")) {
+    if (EqualsIgnoreAsciiCase(argument, "down") || EqualsIgnoreAsciiCase(argument, "up")) {
       if (key == 0) {
         modifiers_ = mod::None;  // a held character has no key to hold
         return;
       }
       KeyStroke stroke;
-      stroke.kind = EqualsNoCase(argument, "down") ? KeyStroke::Kind::Down : KeyStroke::Kind::Up;
+      stroke.kind = EqualsIgnoreAsciiCase(argument, "down") ? KeyStroke::Kind::Down : KeyStroke::Kind::Up;
       stroke.key = key;
       if (stroke.kind == KeyStroke::Kind::Down) stroke.modifiers = modifiers_;
       modifiers_ = mod::None;
@@ -205,9 +197,9 @@ class Parser {
     }
     if (key == vk::CapsLock || key == vk::NumLock || key == vk::ScrollLock) {
       std::optional<KeyStroke::LockState> lock;
-      if (EqualsNoCase(argument, "on")) lock = KeyStroke::LockState::On;
-      if (EqualsNoCase(argument, "off")) lock = KeyStroke::LockState::Off;
-      if (EqualsNoCase(argument, "toggle")) lock = KeyStroke::LockState::Toggle;
+      if (EqualsIgnoreAsciiCase(argument, "on")) lock = KeyStroke::LockState::On;
+      if (EqualsIgnoreAsciiCase(argument, "off")) lock = KeyStroke::LockState::Off;
+      if (EqualsIgnoreAsciiCase(argument, "toggle")) lock = KeyStroke::LockState::Toggle;
       if (lock) {
         KeyStroke stroke;
         stroke.kind = KeyStroke::Kind::SetLock;
@@ -286,7 +278,7 @@ class Parser {
 
 KeyCode KeyFromSendName(std::string_view name) noexcept {
   for (const auto& named : kNamedKeys) {
-    if (EqualsNoCase(name, named.name)) return named.key;
+    if (EqualsIgnoreAsciiCase(name, named.name)) return named.key;
   }
   if (name.size() >= 2 && name.size() <= 3 && AsciiUpper(name[0]) == 'F') {
     if (auto n = ParseCount(name.substr(1)); n && *n >= 1 && *n <= 24 && name[1] != '0') {
@@ -294,7 +286,7 @@ KeyCode KeyFromSendName(std::string_view name) noexcept {
     }
   }
   constexpr std::string_view kNumpad = "NUMPAD";
-  if (name.size() == kNumpad.size() + 1 && EqualsNoCase(name.substr(0, kNumpad.size()), kNumpad)) {
+  if (name.size() == kNumpad.size() + 1 && EqualsIgnoreAsciiCase(name.substr(0, kNumpad.size()), kNumpad)) {
     const char digit = name.back();
     if (digit >= '0' && digit <= '9') return static_cast<KeyCode>(vk::Numpad0 + (digit - '0'));
   }

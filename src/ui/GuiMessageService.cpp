@@ -1,5 +1,6 @@
 #include "ui/GuiMessageService.h"
 
+#include "ui/Common.h"
 #include "ui/Prompts.h"
 #include "ui/QtUiBridge.h"
 #include "ui/Texts.h"
@@ -10,7 +11,7 @@ GuiMessageService::GuiMessageService(QtUiBridge& bridge, Prompts& prompts, QWidg
     : bridge_(bridge), prompts_(prompts), parent_(parent) {}
 
 void GuiMessageService::showMessage(std::string_view text) {
-  const QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString message = ToQString(text);
   bridge_.invoke([&] { prompts_.inform(parent_.data(), texts::kProgramTitle, message); }, QtUiBridge::callerStop());
 }
 

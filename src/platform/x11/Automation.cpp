@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/SendKeys.h"
+#include "model/Text.h"
 #include "platform/StopSignal.h"
 #include "platform/x11/WindowOps.h"
 
@@ -15,21 +16,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<unsigned> ButtonOf(std::string_view name) {
-  if (name.empty() || EqualsNoCase(name, "left") || EqualsNoCase(name, "main") || EqualsNoCase(name, "primary")) {
+  if (name.empty() || EqualsIgnoreAsciiCase(name, "left") || EqualsIgnoreAsciiCase(name, "main") || EqualsIgnoreAsciiCase(name, "primary")) {
     return Button1;
   }
-  if (EqualsNoCase(name, "right") || EqualsNoCase(name, "menu") || EqualsNoCase(name, "secondary")) return Button3;
-  if (EqualsNoCase(name, "middle")) return Button2;
+  if (EqualsIgnoreAsciiCase(name, "right") || EqualsIgnoreAsciiCase(name, "menu") || EqualsIgnoreAsciiCase(name, "secondary")) return Button3;
+  if (EqualsIgnoreAsciiCase(name, "middle")) return Button2;
   return std::nullopt;
 }
 
@@ -114,8 +106,8 @@ int Automation::AU3_MouseClick(std::string_view button, int x, int y, int clicks
 
 int Automation::AU3_MouseWheel(std::string_view direction, int clicks) {
   unsigned button = 0;
-  if (EqualsNoCase(direction, "up")) button = Button4;
-  if (EqualsNoCase(direction, "down")) button = Button5;
+  if (EqualsIgnoreAsciiCase(direction, "up")) button = Button4;
+  if (EqualsIgnoreAsciiCase(direction, "down")) button = Button5;
   if (button == 0) return 0;
   click(pool_.current(), button, clicks);
   return 1;

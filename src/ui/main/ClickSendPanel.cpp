@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "model/Catalogue.h"
+#include "ui/Common.h"
 #include "ui/dialogs/Form_OSK.h"
 
 namespace quenvale::ui {
@@ -34,14 +35,6 @@ const QString kCoordsEmpty = QStringLiteral("Tọa độ không được trống
 const QString kWindowEmpty = QStringLiteral("Cửa sổ không được trống !!!");
 }  // namespace texts
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QFont PanelFont(int pixelSize) {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(pixelSize);
-  font.setBold(true);
-  return font;
-}
 
 // Picture 2 of the panel's image list: a target sight.
 QIcon TargetIcon() {
@@ -79,8 +72,8 @@ QIcon KeyboardIcon() {
 
 ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
   setObjectName(QStringLiteral("Panel1"));
-  const QFont labelFont = PanelFont(13);
-  const QFont editFont = PanelFont(11);
+  const QFont labelFont = TahomaFont(13, true);
+  const QFont editFont = TahomaFont(11, true);
   auto label = [&](const QString& text) {
     auto* l = new QLabel(text, this);
     l->setFont(labelFont);
@@ -120,7 +113,7 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   cbbTypeClick->setEditable(false);
   cbbTypeClick->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cbbTypeClick->setMinimumContentsLength(6);
-  for (std::string_view type : model::kClickTypes) cbbTypeClick->addItem(Q(type));
+  for (std::string_view type : model::kClickTypes) cbbTypeClick->addItem(ToQString(type));
   cbbTypeClick->setCurrentIndex(0);
 
   edtKeyBoard = edit("edtKeyBoard");
@@ -186,12 +179,12 @@ bool ClickSendPanel::CheckBlankEdt() {
 }
 
 QString ClickSendPanel::SplitBefore(const QString& coords) {
-  const qsizetype at = coords.indexOf(Q(model::kPointSeparator));
+  const qsizetype at = coords.indexOf(ToQString(model::kPointSeparator));
   return at < 0 ? QString() : coords.left(at);
 }
 
 QString ClickSendPanel::SplitAfter(const QString& coords) {
-  const QString separator = Q(model::kPointSeparator);
+  const QString separator = ToQString(model::kPointSeparator);
   const qsizetype at = coords.indexOf(separator);
   return at < 0 ? coords.mid(1) : coords.mid(at + separator.size());
 }

@@ -33,6 +33,7 @@
 #include "model/ScriptFile.h"
 #include "run/ActionExecutor.h"
 #include "ui/GuiMessageService.h"
+#include "ui/Common.h"
 #include "ui/Prompts.h"
 #include "ui/QtUiBridge.h"
 #include "ui/Texts.h"
@@ -61,16 +62,6 @@ constexpr int kClickSendHeight = 257;
 
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QFont TahomaPixels(int pixels, bool bold) {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
 
 // A red dot: the recorder's picture.
 QIcon RecordIcon() {
@@ -160,7 +151,7 @@ QWidget* MakeSection(const QString& name, const QString& caption, QWidget* body,
   header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
   header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  header->setFont(TahomaPixels(12, true));
+  header->setFont(TahomaFont(12, true));
   header->setAutoRaise(true);
   layout->addWidget(header);
   layout->addWidget(body);
@@ -181,7 +172,7 @@ TMain_Form::TMain_Form(AppServices& services, QWidget* parent)
       messages_(std::make_unique<GuiMessageService>(*bridge_, services.prompts, this)) {
   setObjectName(QStringLiteral("Main_Form"));
   setWindowTitle(T::kCaption);
-  setFont(TahomaPixels(11, false));
+  setFont(TahomaFont(11, false));
   executor_ = std::make_unique<run::ActionExecutor>(run::Services{services_.library, services_.desktop,
                                                                    services_.clock, services_.files,
                                                                    services_.shell, *messages_});
@@ -189,7 +180,7 @@ TMain_Form::TMain_Form(AppServices& services, QWidget* parent)
   runs_->setCallbacks([this](const QString& text) { setStatusText(0, text); },
                       [this](run::RunEnd end, const run::RunFailure* failure) {
                         runEnded(static_cast<int>(end),
-                                 failure ? FromUtf8(failure->describe()) : QString());
+                                 failure ? ToQString(failure->describe()) : QString());
                       });
   Form_Repeat = new TForm_Repeat(services_.prompts, this);
 
@@ -215,7 +206,7 @@ TMain_Form::TMain_Form(AppServices& services, QWidget* parent)
 
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setFont(TahomaPixels(13, false));
+  Edit1->setFont(TahomaFont(13, false));
   Edit1->hide();
   Edit1->installEventFilter(this);
 
@@ -316,7 +307,7 @@ void TMain_Form::buildToolBar() {
   ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
   addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-  const QFont font = TahomaPixels(13, true);
+  const QFont font = TahomaFont(13, true);
   auto button = [&](const char* name, const QString& caption, const QIcon& icon) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QString::fromLatin1(name));
@@ -410,7 +401,7 @@ void TMain_Form::buildActionPanel() {
   column->addWidget(
       MakeSection(QStringLiteral("CategoryPanel1"), T::kSectionClickSend, clickSendBody, true, content));
 
-  const QFont buttonFont = TahomaPixels(11, true);
+  const QFont buttonFont = TahomaFont(11, true);
   for (const PanelSection& section : PanelSections()) {
     auto* body = new QWidget(content);
     auto* buttons = new QVBoxLayout(body);
@@ -655,7 +646,7 @@ void TMain_Form::rewriteScriptLine(int index, const model::Columns& columns) {
   ScriptModel* model = activeModel();
   if (!model || !model->lineAt(index)) return;
   for (int c = 0; c < model::kColumnCount; ++c) {
-    model->setCell(index, c, FromUtf8(columns[static_cast<std::size_t>(c)]));
+    model->setCell(index, c, ToQString(columns[static_cast<std::size_t>(c)]));
   }
 }
 
@@ -843,7 +834,7 @@ void TMain_Form::editLineAt(const QPoint& globalPos) {
   } else if (filter == model::kCategoryWindow) {
     dialogEditMode_ = true;
     editedLineIndex_ = row;
-    const auto it = lineDialogs_.constFind(FromUtf8(line->columnOrEmpty(model::lvKeyBoard)));
+    const auto it = lineDialogs_.constFind(ToQString(line->columnOrEmpty(model::lvKeyBoard)));
     if (it != lineDialogs_.constEnd() && *it) (*it)();
   }
 }

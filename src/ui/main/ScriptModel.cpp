@@ -4,14 +4,9 @@
 #include <algorithm>
 
 #include "model/Catalogue.h"
+#include "ui/Common.h"
 
 namespace quenvale::ui {
-
-namespace {
-QString ToQString(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace
 
 ScriptModel::ScriptModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -29,8 +24,7 @@ QVariant ScriptModel::data(const QModelIndex& index, int role) const {
 
 QVariant ScriptModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kListColumns) return {};
-  const auto caption = model::kListCaptions[static_cast<std::size_t>(section)];
-  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  return ToQString(model::kListCaptions[static_cast<std::size_t>(section)]);
 }
 
 Qt::ItemFlags ScriptModel::flags(const QModelIndex& index) const {

@@ -8,15 +8,14 @@
 #include <algorithm>
 
 #include "model/Catalogue.h"
+#include "ui/Common.h"
 #include "ui/main/ScriptModel.h"
 
 namespace quenvale::ui {
 
 ScriptView::ScriptView(QWidget* parent) : QTableView(parent), model_(new ScriptModel(this)) {
   setModel(model_);
-  QFont listFont(QStringLiteral("Tahoma"));
-  listFont.setPixelSize(12);
-  setFont(listFont);
+  setFont(TahomaFont(12));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -15,14 +15,16 @@
 
 #include "model/Error.h"
 #include "ui/AppServices.h"
+#include "ui/Common.h"
 #include "ui/Prompts.h"
+#include "ui/Texts.h"
 #include "ui/main/HotKeyManager.h"
 #include "ui/tools/HotKeyEdit.h"
 
 namespace quenvale::ui {
 namespace {
 
-namespace texts {
+namespace form_texts {
 const QString kCaption = QStringLiteral("Cài đặt");
 const QString kHotKeysGroup = QStringLiteral("Phím tắt");
 const QString kStyleGroup = QStringLiteral("Giao diện");
@@ -38,11 +40,9 @@ const QString kSave = QStringLiteral("Lưu lại");
 const QString kDefaults = QStringLiteral("Mặc định");
 const QString kNotRegistered = QStringLiteral("Không đăng ký được %1");
 const QString kStyleNotFound = QStringLiteral("Style '%1' not found");
-const QString kProgramTitle = QStringLiteral("Quenvale");
-const QString kInfoCaption = QStringLiteral("Thông Báo");
-}  // namespace texts
+}  // namespace form_texts
 
-const QString kDefaultStyle = QString::fromUtf8(config::kDefaultTheme.data(), config::kDefaultTheme.size());
+const QString kDefaultStyle = ToQString(config::kDefaultTheme);
 
 }  // namespace
 
@@ -79,10 +79,10 @@ void TForm_Setting::ApplyStoredSettings(const std::string& configDir, HotKeyMana
 TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWidget* parent)
     : QDialog(parent), services_(services), hotKeys_(hotKeys) {
   setObjectName(QStringLiteral("Form_Setting"));
-  setWindowTitle(texts::kCaption);
+  setWindowTitle(form_texts::kCaption);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-  auto* keysGroup = new QGroupBox(texts::kHotKeysGroup, this);
+  auto* keysGroup = new QGroupBox(form_texts::kHotKeysGroup, this);
   auto* keysGrid = new QGridLayout(keysGroup);
   for (int i = 0; i < config::kHotKeyCount; ++i) {
     auto* box = new HotKeyEdit(keysGroup);
@@ -94,7 +94,7 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
     fail->setStyleSheet(QStringLiteral("color: #b00020;"));
     fail->hide();
     failLabels_[i] = fail;
-    keysGrid->addWidget(new QLabel(texts::kHotKeyLabels[i], keysGroup), i, 0);
+    keysGrid->addWidget(new QLabel(form_texts::kHotKeyLabels[i], keysGroup), i, 0);
     keysGrid->addWidget(box, i, 1);
     keysGrid->addWidget(fail, i, 2);
     connect(box, &HotKeyEdit::changedByUser, this, [this, i] { HotKeyChange(i); });
@@ -103,30 +103,30 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
   HotKey2 = boxes_[1];
   HotKey3 = boxes_[2];
 
-  auto* styleGroup = new QGroupBox(texts::kStyleGroup, this);
+  auto* styleGroup = new QGroupBox(form_texts::kStyleGroup, this);
   auto* styleRow = new QHBoxLayout(styleGroup);
-  styleRow->addWidget(new QLabel(texts::kStyleLabel, styleGroup));
+  styleRow->addWidget(new QLabel(form_texts::kStyleLabel, styleGroup));
   ComboBox1 = new QComboBox(styleGroup);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setEditable(false);
   styleRow->addWidget(ComboBox1, 1);
 
-  auto* otherGroup = new QGroupBox(texts::kOtherGroup, this);
+  auto* otherGroup = new QGroupBox(form_texts::kOtherGroup, this);
   auto* otherColumn = new QVBoxLayout(otherGroup);
-  CheckBox1 = new QCheckBox(texts::kMinimize, otherGroup);
+  CheckBox1 = new QCheckBox(form_texts::kMinimize, otherGroup);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox1->setChecked(true);
-  CheckBox2 = new QCheckBox(texts::kActivate, otherGroup);
+  CheckBox2 = new QCheckBox(form_texts::kActivate, otherGroup);
   CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-  CheckBox3 = new QCheckBox(texts::kClear, otherGroup);
+  CheckBox3 = new QCheckBox(form_texts::kClear, otherGroup);
   CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
   otherColumn->addWidget(CheckBox1);
   otherColumn->addWidget(CheckBox2);
   otherColumn->addWidget(CheckBox3);
 
-  Button2 = new QPushButton(texts::kSave, this);
+  Button2 = new QPushButton(form_texts::kSave, this);
   Button2->setObjectName(QStringLiteral("Button2"));
-  Button1 = new QPushButton(texts::kDefaults, this);
+  Button1 = new QPushButton(form_texts::kDefaults, this);
   Button1->setObjectName(QStringLiteral("Button1"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -189,7 +189,7 @@ void TForm_Setting::FormActivate() {
 void TForm_Setting::ComboBox1Change() {
   const QString name = ComboBox1->currentText();
   if (!ApplyStyle(name)) {
-    services_.prompts.inform(this, texts::kProgramTitle, texts::kStyleNotFound.arg(name));
+    services_.prompts.inform(this, texts::kProgramTitle, form_texts::kStyleNotFound.arg(name));
     selectStyle(ActiveStyleName());
   }
 }
@@ -243,7 +243,7 @@ void TForm_Setting::showRegistration() {
   for (int i = 0; i < config::kHotKeyCount; ++i) {
     const bool failed = !hotKeys_.registered(i);
     failLabels_[i]->setText(
-        texts::kNotRegistered.arg(QString::fromStdString(config::ShortCutToText(hotKeys_.hotKey(i)))));
+        form_texts::kNotRegistered.arg(QString::fromStdString(config::ShortCutToText(hotKeys_.hotKey(i)))));
     failLabels_[i]->setVisible(failed);
   }
 }
