@@ -3,6 +3,7 @@
 // Test windows on the display the tests run on, made with plain Xlib by a
 // connection of the test's own, and the events they receive.
 
+#include "model/Utf8.h"
 #include "platform/SendKeys.h"
 #include "platform/Services.h"
 #include "platform/x11/X11Backend.h"
@@ -104,21 +105,7 @@ class KeyDecoder {
     if (sym == XK_Tab) cp = U'\t';
     if (cp == 0) return {};
     std::string out;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    quenvale::utf8::Append(out, cp);
     return out;
   }
 
