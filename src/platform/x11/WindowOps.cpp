@@ -124,8 +124,9 @@ bool HasFocusWithin(Connection& c, Window w) {
 std::vector<TopLevel> TopLevels(Connection& c) {
   Display* d = c.display();
   std::vector<TopLevel> out;
-  const Tree rootTree = QueryTree(d, c.root());
   if (c.hasWindowManager()) {
+    // The manager's list first, then the tree: a client the manager lets go of
+    // in between is then back at the root when the tree is read.
     auto stack = GetWindowList(d, c.root(), c.atoms().netClientListStacking);
     if (stack.empty()) stack = GetWindowList(d, c.root(), c.atoms().netClientList);
     std::set<Window> known;
@@ -139,14 +140,19 @@ std::vector<TopLevel> TopLevels(Connection& c) {
     const auto check = GetWindowList(d, c.root(), c.atoms().netSupportingWmCheck);
     if (!check.empty()) known.insert(check.front());
     // Clients the window manager does not show: withdrawn (hidden) windows.
+    const Tree rootTree = QueryTree(d, c.root());
     for (auto it = rootTree.children.rbegin(); it != rootTree.children.rend(); ++it) {
       if (known.count(*it)) continue;
       const auto attributes = Attributes(d, *it);
       if (!attributes || attributes->override_redirect || attributes->c_class == InputOnly) continue;
-      out.push_back({*it, attributes->map_state == IsViewable});
+      // A window just withdrawn may still sit in the frame the manager is
+      // tearing down: report the client, not the frame.
+      const Window client = ClientInside(c, *it);
+      out.push_back({client ? client : *it, attributes->map_state == IsViewable});
     }
     return out;
   }
+  const Tree rootTree = QueryTree(d, c.root());
   for (auto it = rootTree.children.rbegin(); it != rootTree.children.rend(); ++it) {
     const auto attributes = Attributes(d, *it);
     if (!attributes || attributes->override_redirect || attributes->c_class == InputOnly) continue;
