@@ -34,7 +34,8 @@ class AutomationLibrary {
   // flags: 0 log off, 1 shut down, 2 restart, 64 sleep.
   virtual int AU3_Shutdown(int flags) = 0;
 
-  // While set, long calls (window waits, typing) end early once it is requested.
+  // While set, the long calls (window waits, typing) of the calling thread end
+  // early once it is requested. Each thread has its own; nullptr clears it.
   virtual void setInterrupt(StopSignal* stop) = 0;
   // Releases every key and button this library holds pressed.
   virtual void releaseAll() = 0;

@@ -112,6 +112,25 @@ TEST_F(KeysTest, HeldKeysAreReleasedOnStop) {
   EXPECT_FALSE(anyKeyDown());
 }
 
+TEST_F(KeysTest, EachThreadTypesUnderItsOwnStop) {
+  // This thread's run is stopping: its typing must end at once...
+  platform::StopSignal stopping;
+  stopping.request();
+  lib->setInterrupt(&stopping);
+  // ...while the line of a run on another thread goes on, and ends without
+  // taking this thread's stop away.
+  int other = -1;
+  std::thread([&] {
+    platform::StopSignal going;
+    lib->setInterrupt(&going);
+    other = lib->AU3_Send("b", 0);
+    lib->setInterrupt(nullptr);
+  }).join();
+  EXPECT_EQ(other, 1);
+  EXPECT_EQ(client.typedInto(w, 1), "b");
+  EXPECT_EQ(lib->AU3_Send("a", 0), 0);
+}
+
 TEST_F(KeysTest, UserHeldModifiersAreRestored) {
   // The user holds Ctrl (pressed here through a second XTest client); typed text is not a shortcut.
   const KeyCode ctrl = XKeysymToKeycode(client.display(), XK_Control_L);

@@ -403,7 +403,7 @@ int FakeDesktop::AU3_WinWait(std::string_view title, std::string_view text, int 
     recordLocked("AU3_WinWait", {title, text, timeoutMs});
     deadline = now_ + static_cast<std::uint64_t>(std::max(timeoutMs, 0));
   }
-  StopSignal* stop = interruptOfThisThread();
+  StopSignal* stop = interrupts_.current();
   for (;;) {
     {
       std::lock_guard lock(mutex_);
@@ -452,20 +452,7 @@ int FakeDesktop::AU3_Shutdown(int flags) {
   return 1;
 }
 
-void FakeDesktop::setInterrupt(StopSignal* stop) {
-  std::lock_guard lock(mutex_);
-  if (stop == nullptr) {
-    interrupts_.erase(std::this_thread::get_id());
-  } else {
-    interrupts_[std::this_thread::get_id()] = stop;
-  }
-}
-
-StopSignal* FakeDesktop::interruptOfThisThread() const {
-  std::lock_guard lock(mutex_);
-  const auto it = interrupts_.find(std::this_thread::get_id());
-  return it == interrupts_.end() ? nullptr : it->second;
-}
+void FakeDesktop::setInterrupt(StopSignal* stop) { interrupts_.set(stop); }
 
 void FakeDesktop::releaseAll() { record("ReleaseAll", {}); }
 

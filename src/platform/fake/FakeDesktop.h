@@ -8,13 +8,13 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/AutomationLibrary.h"
 #include "platform/Desktop.h"
 #include "platform/GlobalInput.h"
 #include "platform/Services.h"
+#include "platform/ThreadInterrupts.h"
 
 namespace quenvale::platform::fake {
 
@@ -182,7 +182,6 @@ class FakeDesktop final : public AutomationLibrary,
   // Advances virtual time towards `deadline`, firing due events on the way
   // (only the next one with `oneEvent`). False when an event requested `stop`.
   bool advanceTo(std::uint64_t deadline, StopSignal* stop, bool oneEvent);
-  StopSignal* interruptOfThisThread() const;
 
   mutable std::mutex mutex_;
   std::vector<std::string> transcript_;
@@ -206,7 +205,7 @@ class FakeDesktop final : public AutomationLibrary,
   std::vector<Event> events_;
 
   std::map<std::string, std::string> files_;
-  std::map<std::thread::id, StopSignal*> interrupts_;
+  ThreadInterrupts interrupts_;
 
   HotKeys::Handler hotKeyHandler_;
   std::map<int, KeyCombo> hotKeys_;

@@ -78,7 +78,7 @@ void Automation::moveTo(Connection& c, int x, int y) {
 }
 
 void Automation::click(Connection& c, unsigned button, int clicks) {
-  StopSignal* stop = stop_.load();
+  StopSignal* stop = interrupts_.current();
   // A window manager replays the presses it grabs on its own time; a press
   // that comes before it has done so is lost. Keep presses a little apart.
   const bool pace = clicks > 0 && c.hasWindowManager();
@@ -116,7 +116,7 @@ int Automation::AU3_MouseWheel(std::string_view direction, int clicks) {
 bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
   const auto strokes = mode == 0 ? ParseSendKeys(keys) : ParseRawKeys(keys);
   Typist typist(c, held_, spares_);
-  const bool finished = typist.type(strokes, stop_.load());
+  const bool finished = typist.type(strokes, interrupts_.current());
   if (afterTyping_) afterTyping_();
   return finished;
 }
@@ -134,7 +134,7 @@ int Automation::AU3_ControlClick(std::string_view title, std::string_view /*text
   if (!target) return 0;
   const Point point{target->rect.left + (x == kDefault ? target->rect.width() / 2 : x),
                     target->rect.top + (y == kDefault ? target->rect.height() / 2 : y)};
-  Focus(c, *target, stop_.load(), false);
+  Focus(c, *target, interrupts_.current(), false);
   const Point back = PointerPosition(c);
   moveTo(c, point.x, point.y);
   // Many programs ignore sent events: the click must really happen, on the control itself.
@@ -149,7 +149,7 @@ int Automation::AU3_ControlSend(std::string_view title, std::string_view /*text*
   Connection& c = pool_.current();
   const auto target = FindTarget(c, title, control);
   if (!target) return 0;
-  Focus(c, *target, stop_.load(), true);
+  Focus(c, *target, interrupts_.current(), true);
   // Keys go to the window under the pointer when it lies inside the focus window.
   const Point back = PointerPosition(c);
   const Point centre{target->rect.left + target->rect.width() / 2, target->rect.top + target->rect.height() / 2};
@@ -166,7 +166,7 @@ int Automation::AU3_ControlSend(std::string_view title, std::string_view /*text*
 int Automation::AU3_WinActivate(std::string_view title, std::string_view /*text*/) {
   Connection& c = pool_.current();
   const Window w = FindTopLevel(c, title, true);
-  return w != 0 && Activate(c, w, stop_.load()) ? 1 : 0;
+  return w != 0 && Activate(c, w, interrupts_.current()) ? 1 : 0;
 }
 
 int Automation::AU3_WinClose(std::string_view title, std::string_view /*text*/) {
@@ -177,7 +177,7 @@ int Automation::AU3_WinClose(std::string_view title, std::string_view /*text*/) 
 
 int Automation::AU3_WinWait(std::string_view title, std::string_view /*text*/, int timeoutMs) {
   Connection& c = pool_.current();
-  StopSignal* stop = stop_.load();
+  StopSignal* stop = interrupts_.current();
   const auto deadline = std::chrono::steady_clock::now() + milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     if (FindTopLevel(c, title, true) != 0) return 1;

@@ -6,6 +6,7 @@
 
 #include "platform/AutomationLibrary.h"
 #include "platform/Services.h"
+#include "platform/ThreadInterrupts.h"
 #include "platform/x11/Clipboard.h"
 #include "platform/x11/Keyboard.h"
 #include "platform/x11/XConnection.h"
@@ -35,7 +36,7 @@ class Automation : public AutomationLibrary {
   int AU3_ClipPut(std::string_view text) override;
   int AU3_Shutdown(int flags) override;
 
-  void setInterrupt(StopSignal* stop) override { stop_.store(stop); }
+  void setInterrupt(StopSignal* stop) override { interrupts_.set(stop); }
   void releaseAll() override;
 
   // The value that leaves a coordinate at its default (the pointer's, or the control's centre).
@@ -52,7 +53,7 @@ class Automation : public AutomationLibrary {
   Clipboard& clipboard_;
   Power& power_;
   std::function<void()> afterTyping_;
-  std::atomic<StopSignal*> stop_{nullptr};
+  ThreadInterrupts interrupts_;
   std::atomic<std::chrono::steady_clock::time_point> lastPress_{};
   static constexpr std::chrono::milliseconds kPressGap{20};
 };
