@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "model/Error.h"
@@ -12,22 +13,52 @@
 namespace quenvale::platform::x11 {
 namespace {
 
-std::mutex gDisplaysMutex;
-std::set<Display*> gOurDisplays;
+// What every connection and pool of the process shares. Never destroyed: a
+// thread that ends after the statics are gone may still look into it.
+struct Registry {
+  std::mutex mutex;
+  std::set<Display*> ourDisplays;
+  std::map<std::uint64_t, ConnectionPool*> livePools;
+};
+Registry& Shared() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
 XErrorHandler gPreviousHandler = nullptr;
 std::once_flag gHandlerOnce;
 thread_local ErrorTrap* tTrap = nullptr;
 
 std::atomic<std::uint64_t> gPoolSerial{1};
-std::set<std::uint64_t> gLivePools;  // guarded by gDisplaysMutex
 
 struct CachedConnection {
-  std::uint64_t serial;
-  Connection* connection;
+  std::uint64_t serial = 0;
+  Connection* connection = nullptr;
 };
-// Plain data, so that it outlives nothing it points to at thread or program exit.
 constexpr std::size_t kCachedPerThread = 8;
-thread_local CachedConnection tConnections[kCachedPerThread];
+
+// The connections of one thread. They close when the thread ends: a run's
+// worker is a thread of its own, and the X server serves a limited number of
+// clients.
+struct ThreadConnections {
+  CachedConnection slots[kCachedPerThread];
+
+  ~ThreadConnections() {
+    std::vector<std::unique_ptr<Connection>> closing;
+    {
+      Registry& shared = Shared();
+      std::lock_guard lock(shared.mutex);
+      for (const CachedConnection& slot : slots) {
+        if (slot.connection == nullptr) continue;
+        const auto pool = shared.livePools.find(slot.serial);
+        if (pool == shared.livePools.end()) continue;  // closed with its pool already
+        if (auto connection = pool->second->take(slot.connection)) closing.push_back(std::move(connection));
+      }
+    }
+    // Closed here, outside the lock that closing a connection takes.
+  }
+};
+thread_local ThreadConnections tConnections;
 
 }  // namespace
 
@@ -39,8 +70,9 @@ int HandleXError(Display* display, XErrorEvent* event) {
     }
   }
   {
-    std::lock_guard lock(gDisplaysMutex);
-    if (gOurDisplays.count(display) != 0) return 0;  // nobody asked: the window went away, nothing to do
+    Registry& shared = Shared();
+    std::lock_guard lock(shared.mutex);
+    if (shared.ourDisplays.count(display) != 0) return 0;  // nobody asked: the window went away, nothing to do
   }
   return gPreviousHandler != nullptr ? gPreviousHandler(display, event) : 0;
 }
@@ -52,8 +84,9 @@ Connection::Connection(const std::string& displayName) {
     throw Error("Cannot open the X display '" + (displayName.empty() ? std::string("$DISPLAY") : displayName) + "'");
   }
   {
-    std::lock_guard lock(gDisplaysMutex);
-    gOurDisplays.insert(display_);
+    Registry& shared = Shared();
+    std::lock_guard lock(shared.mutex);
+    shared.ourDisplays.insert(display_);
   }
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
@@ -88,8 +121,9 @@ Connection::Connection(const std::string& displayName) {
 
 Connection::~Connection() {
   {
-    std::lock_guard lock(gDisplaysMutex);
-    gOurDisplays.erase(display_);
+    Registry& shared = Shared();
+    std::lock_guard lock(shared.mutex);
+    shared.ourDisplays.erase(display_);
   }
   XCloseDisplay(display_);
 }
@@ -105,18 +139,31 @@ bool Connection::hasWindowManager() {
 
 ConnectionPool::ConnectionPool(std::string displayName)
     : displayName_(std::move(displayName)), serial_(gPoolSerial.fetch_add(1)) {
-  std::lock_guard lock(gDisplaysMutex);
-  gLivePools.insert(serial_);
+  Registry& shared = Shared();
+  std::lock_guard lock(shared.mutex);
+  shared.livePools[serial_] = this;
 }
 
 ConnectionPool::~ConnectionPool() {
-  std::lock_guard lock(gDisplaysMutex);
-  gLivePools.erase(serial_);
+  Registry& shared = Shared();
+  std::lock_guard lock(shared.mutex);
+  shared.livePools.erase(serial_);
+}
+
+std::unique_ptr<Connection> ConnectionPool::take(Connection* connection) {
+  std::lock_guard lock(mutex_);
+  const auto it = std::find_if(connections_.begin(), connections_.end(),
+                               [connection](const auto& owned) { return owned.get() == connection; });
+  if (it == connections_.end()) return nullptr;
+  std::unique_ptr<Connection> taken = std::move(*it);
+  connections_.erase(it);
+  return taken;
 }
 
 Connection& ConnectionPool::current() {
-  for (const auto& cached : tConnections) {
-    if (cached.serial == serial_ && cached.connection != nullptr) return *cached.connection;
+  CachedConnection* slots = tConnections.slots;
+  for (std::size_t i = 0; i < kCachedPerThread; ++i) {
+    if (slots[i].serial == serial_ && slots[i].connection != nullptr) return *slots[i].connection;
   }
   auto connection = std::make_unique<Connection>(displayName_);
   Connection* raw = connection.get();
@@ -125,15 +172,16 @@ Connection& ConnectionPool::current() {
     connections_.push_back(std::move(connection));
   }
   // The slot of a pool already gone, else the oldest entry (a later call reconnects).
-  CachedConnection* slot = &tConnections[0];
+  CachedConnection* slot = &slots[0];
   {
-    std::lock_guard lock(gDisplaysMutex);
-    for (auto& cached : tConnections) {
-      if (cached.connection == nullptr || gLivePools.count(cached.serial) == 0) {
-        slot = &cached;
+    Registry& shared = Shared();
+    std::lock_guard lock(shared.mutex);
+    for (std::size_t i = 0; i < kCachedPerThread; ++i) {
+      if (slots[i].connection == nullptr || shared.livePools.count(slots[i].serial) == 0) {
+        slot = &slots[i];
         break;
       }
-      if (cached.serial < slot->serial) slot = &cached;
+      if (slots[i].serial < slot->serial) slot = &slots[i];
     }
   }
   *slot = {serial_, raw};

@@ -46,12 +46,15 @@ class Connection {
 };
 
 // Hands every calling thread a connection of its own, opened on first use and
-// closed with the pool.
+// closed when the thread ends or with the pool.
 class ConnectionPool {
  public:
   explicit ConnectionPool(std::string displayName);
   ~ConnectionPool();
   Connection& current();
+  // Hands over the ownership of one of the pool's connections (nullptr when
+  // it holds no such connection).
+  std::unique_ptr<Connection> take(Connection* connection);
   const std::string& displayName() const noexcept { return displayName_; }
 
  private:
