@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace quenvale::platform {
@@ -15,6 +17,13 @@ struct Point {
   int y = 0;
   bool operator==(const Point&) const = default;
 };
+
+// a + b held to the range of int: coordinates and sizes come from script
+// lines and may be anything a line holds.
+constexpr int AddClamped(int a, int b) noexcept {
+  return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{a} + b, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
 
 // Screen coordinates; right and bottom exclusive.
 struct Rect {

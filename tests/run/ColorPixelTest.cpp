@@ -58,6 +58,8 @@ TEST(ColourCondition, PicksTheBranchByTheLivePixel) {
       {"offScreenReadsInvalid", Pixel("DK", "-1, 5/-1", "/yes.ini", "/no.ini", "0"), "yes"},
       // Relative to the outer corner of the window at (100, 40): screen (120, 45).
       {"inWindow", Pixel("DK", "20, 5/255", "/yes.ini", "/no.ini", "0", "", "Paint"), "yes"},
+      // Far outside the window, whatever its place: unreadable.
+      {"farFromWindow", Pixel("DK", "2147483647, 2147483647/-1", "/yes.ini", "/no.ini", "0", "", "Paint"), "yes"},
       // An unknown title falls back to the screen.
       {"unknownWindow", Pixel("DK", "120, 45/255", "/yes.ini", "/no.ini", "0", "", "Nothing"), "yes"},
       {"compareEqual", Pixel("SS", "120, 45/1", "=", "121, 45/2", "0", "/yes.ini"), "yes"},

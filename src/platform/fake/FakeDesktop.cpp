@@ -330,7 +330,7 @@ Colour FakeDesktop::readPixel(Point point, WindowId relativeTo) {
   recordLocked("ReadPixel", {point.x, point.y, node == nullptr ? std::string() : node->window.title});
   if (node == nullptr) return kInvalidColour;
   const Rect& outer = node->window.outer;
-  const Point screen{outer.left + point.x, outer.top + point.y};
+  const Point screen{AddClamped(outer.left, point.x), AddClamped(outer.top, point.y)};
   if (!outer.contains(screen)) return kInvalidColour;
   return screenPixelLocked(screen);
 }
@@ -424,9 +424,10 @@ int FakeDesktop::AU3_WinMove(std::string_view title, std::string_view text, int 
   if (w.client) {
     const int dl = w.client->left - w.outer.left, dt = w.client->top - w.outer.top;
     const int dr = w.outer.right - w.client->right, db = w.outer.bottom - w.client->bottom;
-    w.client = Rect{x + dl, y + dt, x + width - dr, y + height - db};
+    w.client = Rect{AddClamped(x, dl), AddClamped(y, dt), AddClamped(AddClamped(x, width), -dr),
+                    AddClamped(AddClamped(y, height), -db)};
   }
-  w.outer = Rect{x, y, x + width, y + height};
+  w.outer = Rect{x, y, AddClamped(x, width), AddClamped(y, height)};
   return 1;
 }
 

@@ -132,8 +132,8 @@ int Automation::AU3_ControlClick(std::string_view title, std::string_view /*text
   Connection& c = pool_.current();
   const auto target = FindTarget(c, title, control);
   if (!target) return 0;
-  const Point point{target->rect.left + (x == kDefault ? target->rect.width() / 2 : x),
-                    target->rect.top + (y == kDefault ? target->rect.height() / 2 : y)};
+  const Point point{AddClamped(target->rect.left, x == kDefault ? target->rect.width() / 2 : x),
+                    AddClamped(target->rect.top, y == kDefault ? target->rect.height() / 2 : y)};
   Focus(c, *target, interrupts_.current(), false);
   const Point back = PointerPosition(c);
   moveTo(c, point.x, point.y);

@@ -409,11 +409,11 @@ bool MoveResize(Connection& c, Window w, int x, int y, int width, int height) {
   if (c.hasWindowManager() && IsManaged(c, w)) {
     constexpr long kStaticGravity = 10;
     const long flags = kStaticGravity | (1L << 8) | (1L << 9) | (1L << 10) | (1L << 11) | (kSourcePager << 12);
-    if (!SendRootMessage(c, w, c.atoms().netMoveResizeWindow, flags, x + left, y + top, clientWidth, clientHeight)) {
+    if (!SendRootMessage(c, w, c.atoms().netMoveResizeWindow, flags, AddClamped(x, left), AddClamped(y, top), clientWidth, clientHeight)) {
       return false;
     }
     XFlush(d);
-    const Rect target{x, y, x + clientWidth + frameWidth, y + clientHeight + frameHeight};
+    const Rect target{x, y, AddClamped(x, clientWidth + frameWidth), AddClamped(y, clientHeight + frameHeight)};
     // The window manager answers asynchronously; wait so that the next line sees the new place.
     PollUntil([&] { return OuterRect(c, w) == target; }, milliseconds(500), nullptr);
     return true;

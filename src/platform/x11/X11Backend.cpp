@@ -56,7 +56,7 @@ class X11Desktop : public Desktop {
     if (relativeTo != kNoWindow) {
       const auto outer = OuterRect(conn, Id(relativeTo));
       if (!outer) return kInvalidColour;
-      point = {outer->left + point.x, outer->top + point.y};
+      point = {AddClamped(outer->left, point.x), AddClamped(outer->top, point.y)};
       // Outside the window is outside what its device context can read.
       if (!outer->contains(point)) return kInvalidColour;
     }
