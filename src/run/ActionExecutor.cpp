@@ -162,8 +162,8 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
     CheckColorPixel(lvX, lvY, lvButton, lvDelay, lvTitle, lvClass, lvNote, stop, depth);
   } else if (lvKeyBoard == m::kRunScript) {
     const int runs = ParseInt(lvY);
-    for (int k = 1; k <= runs && !stop.requested(); ++k) {
-      if (k > 1) {
+    for (int k = 0; k < runs && !stop.requested(); ++k) {
+      if (k > 0) {
         const int pause = ParseInt(lvDelay);
         if (pause > 0 && !services_.clock.sleepFor(pause, stop)) return;
       }

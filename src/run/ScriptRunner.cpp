@@ -1,5 +1,6 @@
 #include "run/ScriptRunner.h"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -118,7 +119,8 @@ void ScriptRunner::execute() {
     }
   };
 
-  for (int pass = 1; end == RunEnd::Finished; ++pass) {
+  // 64 bits: an endless run or a repeat count of INT_MAX never wraps it.
+  for (std::int64_t pass = 1; end == RunEnd::Finished; ++pass) {
     if (!clock.sleepFor(kPassPauseMs, stop_)) {
       end = RunEnd::Stopped;
       break;
