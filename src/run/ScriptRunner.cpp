@@ -105,8 +105,8 @@ void ScriptRunner::execute() {
       read.outcome = LineRead::Outcome::Closed;
       return;
     }
-    observer_.runProgress(ProgressText(index - first + 1, total));
     try {
+      observer_.runProgress(ProgressText(index - first + 1, total));
       const model::ScriptLine* line = source_->lineAt(index);
       if (line == nullptr) throw Error(model::ListIndexOutOfBounds(index));
       if (!line->complete()) throw Error(model::ListIndexOutOfBounds(static_cast<int>(line->columns.size())));
@@ -203,7 +203,11 @@ void ScriptRunner::execute() {
   bridge_.invoke(
       [this, end, reported, &destroyed] {
         endingThread_.store(std::this_thread::get_id());
-        observer_.runEnded(end, reported);
+        try {
+          observer_.runEnded(end, reported);
+        } catch (...) {
+          // The run is over all the same; an exception must not end the worker's thread.
+        }
         if (!destroyed) endingThread_.store(std::thread::id());
       },
       &abandon_);

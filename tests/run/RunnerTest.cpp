@@ -404,6 +404,33 @@ TEST(Runner, MayBeDestroyedInsideItsOwnEnd) {
   EXPECT_EQ(rig.transcript()[1], Closed("a"));
 }
 
+TEST(Runner, AnObserverThatThrowsDoesNotTakeTheWorkerDown) {
+  struct Throwing final : RunObserver {
+    int ends = 0;
+    RunEnd end = RunEnd::Finished;
+    std::optional<RunFailure> failure;
+    void runProgress(const std::string&) override { throw Error("no status bar"); }
+    void runEnded(RunEnd how, const RunFailure* failed) override {
+      ++ends;
+      end = how;
+      if (failed != nullptr) failure = *failed;
+      throw Error("window gone");
+    }
+  };
+  RunnerRig rig;
+  rig.add(Closing("a"));
+  Throwing observer;
+  ScriptRunner runner(rig.executor, rig.bridge, rig.lines, observer, RunSettings{0, 0, 1});
+  runner.start();
+  runner.join();
+  EXPECT_TRUE(runner.finished());
+  EXPECT_EQ(observer.ends, 1);
+  EXPECT_EQ(observer.end, RunEnd::Failed);
+  ASSERT_TRUE(observer.failure);
+  EXPECT_EQ(observer.failure->reason, "no status bar");
+  EXPECT_EQ(rig.transcript(), Transcript{"Wait 5"});
+}
+
 TEST(Runner, ProgressTextFillsTheFormat) {
   EXPECT_EQ(ProgressText(3, 10), "Hiện tại/Kết thúc: 3/10");
   EXPECT_EQ(kRunFinished, "Đã chạy xong kịch bản");
