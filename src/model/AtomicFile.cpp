@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "model/Error.h"
+#include "model/FileDescriptor.h"
 
 namespace quenvale {
 namespace {
@@ -40,20 +41,6 @@ std::string TempNameBeside(const std::string& target) {
   return (fs::path(target).parent_path() / name).string();
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::string CannotOpenFileMessage(const std::string& path, const std::string& reason) {
@@ -65,7 +52,7 @@ std::string CannotCreateFileMessage(const std::string& path, const std::string& 
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throw Error(CannotOpenFileMessage(path, Reason(errno)));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) throw Error(CannotOpenFileMessage(path, Reason(errno)));
@@ -122,17 +109,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
     // Keeping the owner works only with the right to do so; the mode matters more.
     [[maybe_unused]] int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
   }
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (!WriteAll(fd, content.data(), content.size())) fail(errno);
   if (::fsync(fd) != 0) fail(errno);
   const int closed = ::close(fd);
   fd = -1;
