@@ -100,15 +100,6 @@ class QueueBridge final : public run::UiBridge {
   std::thread thread_;
 };
 
-class Lines final : public run::ScriptSource {
- public:
-  std::vector<model::ScriptLine> rows;
-  bool available() const override { return true; }
-  const model::ScriptLine* lineAt(int index) const override {
-    return static_cast<std::size_t>(index) < rows.size() ? &rows[static_cast<std::size_t>(index)] : nullptr;
-  }
-};
-
 class EndWatch final : public run::RunObserver {
  public:
   void runProgress(const std::string&) override {}
@@ -147,7 +138,7 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 template <typename Bridge>
-std::vector<double> TimeLines(const std::shared_ptr<Lines>& lines, int rounds) {
+std::vector<double> TimeLines(const std::shared_ptr<run::FixedLines>& lines, int rounds) {
   const int count = static_cast<int>(lines->rows.size());
   std::vector<double> perLine;
   for (int round = 0; round < rounds; ++round) {
@@ -169,7 +160,7 @@ std::vector<double> TimeLines(const std::shared_ptr<Lines>& lines, int rounds) {
 
 void PerLineOverhead() {
   constexpr int kLines = 100'000;
-  auto lines = std::make_shared<Lines>();
+  auto lines = std::make_shared<run::FixedLines>();
   const std::string capture(model::kCaptureModeMarker);
   for (int i = 0; i < kLines; ++i) {
     switch (i % 4) {
@@ -224,7 +215,7 @@ class TimingClock final : public platform::Clock {
 
 void WaitAccuracy() {
   for (const auto [ms, count] : {std::pair{1, 1000}, std::pair{10, 300}, std::pair{100, 40}}) {
-    auto lines = std::make_shared<Lines>();
+    auto lines = std::make_shared<run::FixedLines>();
     for (int i = 0; i < count; ++i) {
       lines->rows.push_back(Row("CLOSE WINDOW", "Calculator", "", "", std::to_string(ms), "", "", "Window"));
     }
@@ -258,7 +249,7 @@ void StopLatency() {
       {"a 60 s colour wait", Row("COLOR PIXEL", "5, 5/255", "", "60000", "0", "", "WAIT", "Window")},
   };
   for (const auto& c : cases) {
-    auto lines = std::make_shared<Lines>();
+    auto lines = std::make_shared<run::FixedLines>();
     lines->rows.push_back(c.line);
     platform::fake::FakeDesktop desk;
     platform::SteadyClock clock;

@@ -22,15 +22,6 @@ namespace {
 using namespace quenvale;
 using Steady = std::chrono::steady_clock;
 
-class Lines final : public run::ScriptSource {
- public:
-  std::vector<model::ScriptLine> rows;
-  bool available() const override { return true; }
-  const model::ScriptLine* lineAt(int index) const override {
-    return static_cast<std::size_t>(index) < rows.size() ? &rows[static_cast<std::size_t>(index)] : nullptr;
-  }
-};
-
 // Shows progress the way the window does: into a label-like string.
 class Observer final : public run::RunObserver {
  public:
@@ -49,7 +40,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   constexpr int kLines = 100'000;
-  auto lines = std::make_shared<Lines>();
+  auto lines = std::make_shared<run::FixedLines>();
   const std::string capture(model::kCaptureModeMarker);
   for (int i = 0; i < kLines; ++i) {
     model::Columns c;

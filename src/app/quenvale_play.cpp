@@ -213,19 +213,6 @@ class PrintedMessages final : public platform::MessageService {
   void showMessage(std::string_view text) override { PrintLine(stdout, text); }
 };
 
-class Lines final : public run::ScriptSource {
- public:
-  explicit Lines(std::vector<quenvale::model::ScriptLine> lines) : lines_(std::move(lines)) {}
-  bool available() const override { return true; }
-  const quenvale::model::ScriptLine* lineAt(int index) const override {
-    return index >= 0 && static_cast<std::size_t>(index) < lines_.size() ? &lines_[static_cast<std::size_t>(index)]
-                                                                         : nullptr;
-  }
-
- private:
-  std::vector<quenvale::model::ScriptLine> lines_;
-};
-
 // Progress on a terminal only, rewritten in place.
 class Progress final : public run::RunObserver {
  public:
@@ -351,7 +338,7 @@ int PlayScript(const Options& options) {
   settings.repeatCount = play.repeat;
   settings.intervalText = [interval = play.interval] { return interval; };
 
-  run::ScriptRunner runner(executor, bridge, std::make_shared<Lines>(std::move(lines)), progress, settings, &runs);
+  run::ScriptRunner runner(executor, bridge, std::make_shared<run::FixedLines>(std::move(lines)), progress, settings, &runs);
   runner.start();
   signals.watch(runs);
   runner.join();

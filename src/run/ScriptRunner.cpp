@@ -14,6 +14,11 @@ bool DirectUiBridge::invoke(const std::function<void()>& fn, platform::StopSigna
   return true;
 }
 
+const model::ScriptLine* FixedLines::lineAt(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < rows.size() ? &rows[static_cast<std::size_t>(index)]
+                                                                     : nullptr;
+}
+
 std::string ProgressText(int current, int total) {
   // kProgressFormat with its two %d filled in.
   std::string text(kProgressFormat.substr(0, kProgressFormat.find("%d")));

@@ -38,6 +38,18 @@ class ScriptSource {
   virtual const model::ScriptLine* lineAt(int index) const = 0;
 };
 
+// Lines that nothing edits or closes while they play: the command-line
+// player's, and those of tests and benchmarks.
+class FixedLines final : public ScriptSource {
+ public:
+  FixedLines() = default;
+  explicit FixedLines(std::vector<model::ScriptLine> lines) : rows(std::move(lines)) {}
+  bool available() const override { return true; }
+  const model::ScriptLine* lineAt(int index) const override;
+
+  std::vector<model::ScriptLine> rows;
+};
+
 enum class RunEnd { Finished, Stopped, Failed, ScriptClosed };
 
 struct RunFailure {

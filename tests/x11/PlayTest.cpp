@@ -29,18 +29,6 @@ class RecordedMessages final : public platform::MessageService {
   std::vector<std::string> shown;
 };
 
-class Lines final : public run::ScriptSource {
- public:
-  explicit Lines(std::vector<m::ScriptLine> rows) : rows_(std::move(rows)) {}
-  bool available() const override { return true; }
-  const m::ScriptLine* lineAt(int index) const override {
-    return static_cast<std::size_t>(index) < rows_.size() ? &rows_[static_cast<std::size_t>(index)] : nullptr;
-  }
-
- private:
-  std::vector<m::ScriptLine> rows_;
-};
-
 class Outcome final : public run::RunObserver {
  public:
   void runProgress(const std::string&) override {}
@@ -79,7 +67,7 @@ class PlayTest : public ::testing::Test {
   std::unique_ptr<run::ScriptRunner> start(const std::string& path, Outcome& outcome) {
     auto rows = m::LoadScriptFile(path);
     const int last = static_cast<int>(rows.size()) - 1;
-    auto runner = std::make_unique<run::ScriptRunner>(*executor_, bridge_, std::make_shared<Lines>(std::move(rows)),
+    auto runner = std::make_unique<run::ScriptRunner>(*executor_, bridge_, std::make_shared<run::FixedLines>(std::move(rows)),
                                                       outcome, run::RunSettings{0, last, 1, [] { return ""; }});
     runner->start();
     return runner;
