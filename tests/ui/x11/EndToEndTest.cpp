@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "DisplayTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "model/ScriptFile.h"
 #include "platform/LocalServices.h"
@@ -24,24 +25,6 @@
 
 namespace quenvale::ui::testing {
 namespace {
-
-// Records where it is pressed, in its own coordinates.
-class ClickTarget final : public QWidget {
- public:
-  std::vector<QPoint> presses;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->position().toPoint()); }
-};
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
 
 model::ScriptLine ClickLine(int n, const std::string& title, QPoint at) {
   model::Columns c{};
@@ -56,7 +39,7 @@ model::ScriptLine ClickLine(int n, const std::string& title, QPoint at) {
 
 TEST(EndToEnd, AnOpenedScriptPlaysItsClicksIntoATestWindow) {
   const QString title = QStringLiteral("Quenvale click target");
-  ClickTarget target;
+  PressRecorder target;
   target.setWindowTitle(title);
   target.setGeometry(820, 80, 320, 240);
   target.show();

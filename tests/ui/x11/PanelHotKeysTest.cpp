@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "DisplayTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "platform/LocalServices.h"
 #include "platform/x11/X11Backend.h"
@@ -37,16 +38,6 @@
 
 namespace quenvale::ui::testing {
 namespace {
-
-// Records where it is pressed, in its own coordinates.
-class PressRecorder : public QWidget {
- public:
-  using QWidget::QWidget;
-  std::vector<QPoint> presses;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->position().toPoint()); }
-};
 
 // A window of this test with three child windows of one class side by side.
 class TargetWindow final : public PressRecorder {
@@ -70,15 +61,6 @@ class TargetWindow final : public PressRecorder {
     return n;
   }
 };
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
 
 class PanelHotKeys : public ::testing::Test {
  protected:
