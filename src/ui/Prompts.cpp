@@ -7,6 +7,8 @@ namespace quenvale::ui {
 
 void WidgetPrompts::inform(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  // Messages of scripts and file names are never markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -27,6 +29,12 @@ std::optional<QString> WidgetPrompts::saveFile(QWidget* parent, const QString& f
   dialog.setDefaultSuffix(defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();
+}
+
+std::optional<QString> WidgetPrompts::openFolder(QWidget* parent) {
+  const QString path = QFileDialog::getExistingDirectory(parent);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
 }
 
 }  // namespace quenvale::ui

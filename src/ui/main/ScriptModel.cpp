@@ -105,6 +105,12 @@ void ScriptModel::swapLines(int a, int b) {
   emit dataChanged(index(std::min(a, b), 0), index(std::max(a, b), kListColumns - 1));
 }
 
+void ScriptModel::replaceLine(int row, model::ScriptLine line) {
+  if (!lineAt(row)) return;
+  lines_[static_cast<std::size_t>(row)] = std::move(line);
+  emit dataChanged(index(row, 0), index(row, kListColumns - 1));
+}
+
 void ScriptModel::setCell(int row, int textColumn, const QString& text) {
   if (!lineAt(row) || textColumn < 0 || textColumn >= model::kColumnCount) return;
   auto& columns = lines_[static_cast<std::size_t>(row)].columns;
