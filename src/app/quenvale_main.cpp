@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   // order, as they come: action dialogs, recorder, repeat (owned by the main
   // window), colours, settings, on-screen keyboard, program manager, about.
   ui::InstallActionDialogs(mainForm, services);
+  ui::InstallColorDialog(mainForm, services);
   ui::InstallSettingsDialog(mainForm, services, panelWiring);
   ui::InstallKeyboard(mainForm, panelWiring);
   mainForm.show();

@@ -35,8 +35,11 @@ model::Columns WindowLine(std::string_view keyword) {
   return c;
 }
 
+std::string ScriptIfChosen(const QRadioButton* run, const QLineEdit* path) {
+  return run->isChecked() ? path->text().toStdString() : std::string();
+}
+
 void EnableWithRadio(QRadioButton* run, QWidget* group) {
-  group->setEnabled(run->isChecked());
   QObject::connect(run, &QRadioButton::toggled, group, &QWidget::setEnabled);
 }
 
@@ -68,6 +71,7 @@ void TActionDialog::showEvent(QShowEvent* event) {
 }
 
 void TActionDialog::FormActivate() {
+  opening();
   if (const model::ScriptLine* line = editedLine()) prefill(*line);
   opened();
   // Each opening starts on the first field, not on the button pressed last time.
@@ -402,13 +406,10 @@ BranchPage MakeBranchPage(QTabWidget* tabs, const QString& pageName, const QStri
   radios->addStretch(1);
   layout->addLayout(radios);
   layout->addWidget(b.group);
+  b.group->setEnabled(false);
   EnableWithRadio(b.run, b.group);
   tabs->addTab(b.page, caption);
   return b;
-}
-
-std::string ScriptOf(const QRadioButton* run, const QLineEdit* path) {
-  return run->isChecked() ? path->text().toStdString() : std::string();
 }
 
 void LoadBranch(const std::string& script, QRadioButton* nothing, QRadioButton* run, QLineEdit* path) {
@@ -444,8 +445,8 @@ BranchPages::BranchPages(const QString& firstCaption, QWidget* parent) : QTabWid
   Button4 = second.browse;
 }
 
-std::string BranchPages::thenScript() const { return ScriptOf(RadioButton2, Edit1); }
-std::string BranchPages::elseScript() const { return ScriptOf(RadioButton4, Edit2); }
+std::string BranchPages::thenScript() const { return ScriptIfChosen(RadioButton2, Edit1); }
+std::string BranchPages::elseScript() const { return ScriptIfChosen(RadioButton4, Edit2); }
 
 void BranchPages::load(const std::string& thenScript, const std::string& elseScript) {
   LoadBranch(thenScript, RadioButton1, RadioButton2, Edit1);

@@ -58,7 +58,11 @@ inline const QString kNoText = QStringLiteral("Bạn chưa nhập dữ liệu v�
 // A window-category line of this keyword with every other column empty.
 model::Columns WindowLine(std::string_view keyword);
 
-// Choosing `run` enables `group`; choosing its partner disables it.
+// A branch's script: the path when its "run a script" radio is chosen, else empty.
+std::string ScriptIfChosen(const QRadioButton* run, const QLineEdit* path);
+
+// From now on, choosing `run` enables `group` and choosing its partner
+// disables it; the group's state now is the caller's.
 void EnableWithRadio(QRadioButton* run, QWidget* group);
 
 // Titles of the visible, titled top-level windows, topmost first, each cut to
@@ -90,6 +94,8 @@ class TActionDialog : public QDialog {
   virtual void prefill(const model::ScriptLine& line) = 0;
   // The message of the first empty required field in add mode; empty when none.
   virtual QString missingField() const = 0;
+  // Before the prefill, in both modes.
+  virtual void opening() {}
   // After the prefill, in both modes.
   virtual void opened() {}
 

@@ -9,6 +9,7 @@
 #include "ui/dialogs/Form_ActivateWindows.h"
 #include "ui/dialogs/Form_AddText2Clip.h"
 #include "ui/dialogs/Form_CloseWindows.h"
+#include "ui/dialogs/Form_Color.h"
 #include "ui/dialogs/Form_CopyFiles.h"
 #include "ui/dialogs/Form_DelFiles.h"
 #include "ui/dialogs/Form_IFFilesExist.h"
@@ -85,6 +86,20 @@ ActionDialogs InstallActionDialogs(TMain_Form& form, AppServices& services) {
   Join(form, d.shutDown, "btnShutDown", model::kShutDown);
   Join(form, d.runScript, "btnRunScript", model::kRunScript);
   return d;
+}
+
+TForm_Color* InstallColorDialog(TMain_Form& form, AppServices& services) {
+  auto* dialog = new TForm_Color(form, services.prompts, services.desktop, &form);
+  QPointer<TForm_Color> live = dialog;
+  auto open = [&form, live] {
+    if (!live) return;
+    form.hide();
+    live->exec();
+    form.show();
+  };
+  form.setPanelAction(QStringLiteral("btnColor"), open);
+  form.setLineDialog(ToQString(model::kColorPixel), open);
+  return dialog;
 }
 
 }  // namespace quenvale::ui

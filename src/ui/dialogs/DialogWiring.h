@@ -18,6 +18,7 @@ class TForm_ShowMsg;
 class TForm_OpenSite;
 class TForm_ShutDown;
 class TForm_RunScript;
+class TForm_Color;
 
 // The action dialogs, each created once and owned by the main window.
 struct ActionDialogs {
@@ -42,5 +43,9 @@ struct ActionDialogs {
 // line's keyword). The two clipboard items that need no dialog append their
 // line at once.
 ActionDialogs InstallActionDialogs(TMain_Form& form, AppServices& services);
+
+// The pixel colour dialog on "Mã màu" and on COLOR PIXEL lines; the main
+// window steps aside while it is open, so the windows behind can be picked.
+TForm_Color* InstallColorDialog(TMain_Form& form, AppServices& services);
 
 }  // namespace quenvale::ui

@@ -1,0 +1,640 @@
+#include "ui/dialogs/Form_Color.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "model/Catalogue.h"
+#include "model/Utf8.h"
+#include "platform/Desktop.h"
+#include "ui/Common.h"
+#include "ui/dialogs/Magnifier.h"
+
+namespace quenvale::ui {
+
+namespace {
+
+namespace text {
+const QString kCaption = QStringLiteral("Check Colors");
+const QString kPicker = QStringLiteral("Lấy mã màu");
+const QString kPoint = QStringLiteral("x,y");
+const QString kNoColour = QStringLiteral("none");
+const QString kWindowColour = QStringLiteral("Lấy mã màu cửa sổ");
+const QString kConditionTab = QStringLiteral("Điều kiện");
+const QString kWaitTab = QStringLiteral("Chờ mã màu");
+const QString kCondition = QStringLiteral("Lệnh điều kiện");
+const QString kCompare = QStringLiteral("Lệnh so sánh");
+const QString kFound = QStringLiteral("Nếu tìm thấy mã màu");
+const QString kOtherwise = QStringLiteral("Ngược lại");
+const QString kCoordinate = QStringLiteral("Tọa độ:");
+const QString kCode = QStringLiteral("Mã màu:");
+const QString kCoordinate1 = QStringLiteral("Tọa độ 1:");
+const QString kCode1 = QStringLiteral("Mã màu 1:");
+const QString kCoordinate2 = QStringLiteral("Tọa độ 2:");
+const QString kCode2 = QStringLiteral("Mã màu 2:");
+const QString kDoNothing = QStringLiteral("Không làm gì cả");
+const QString kRunMore = QStringLiteral("Chạy thêm kịch bản");
+const QString kAction = QStringLiteral("Hành động");
+const QString kPickScript = QStringLiteral("Chọn kịch bản cần chạy thêm");
+const QString kSame = QStringLiteral("Nếu [Mã Màu Tọa Độ 1] giống [Mã Màu Tọa Độ 2] thì thực hiện : ");
+const QString kDiffer = QStringLiteral("Nếu [Mã Màu Tọa Độ 1] khác [Mã Màu Tọa Độ 2] thì thực hiện : ");
+const QString kWaitExplained = QStringLiteral(
+    "Chờ một mã màu xuất hiện với timeout. Nếu xuât hiện mã màu thì thực thi hành động đã cho trước và ngược lại.");
+const QString kWaitCoordinate = QStringLiteral("- Tọa độ:");
+const QString kWaitCode = QStringLiteral("- Mã màu:");
+const QString kWaitTimeout = QStringLiteral("- Timeout:");
+const QString kDefaultTimeout = QStringLiteral("10000");
+const QString kLineWait = QStringLiteral("Chờ:");
+const QString kMs = QStringLiteral("(ms)");
+const QString kDefaultWait = QStringLiteral("100");
+const QString kScripts = QStringLiteral("Ini File (*.ini)");
+const QString kNoScript = QStringLiteral("Đường dẫn kịch bản không được để trống");
+const QString kNoPoint = QStringLiteral("Mã màu hoặc tọa độ không được để trống");
+const QString kNoWait = QStringLiteral("Thời gian chờ không được để trống");
+const char* const kPowers[] = {"x2", "x4", "x6", "x8", "x10"};
+}  // namespace text
+
+constexpr int kPickerWidth = 51;
+constexpr int kPickerHeight = 47;
+// A picked title keeps at most this many characters.
+constexpr std::size_t kPickedTitleLength = 255;
+constexpr int kTickMs = 100;
+
+// The pictures of Image2: 0 idle (a cross-hair to take), 1 while picking
+// (the pointer carries the cross-hair).
+QPixmap PickerPicture(int index) {
+  QPixmap pixmap(kPickerWidth, kPickerHeight);
+  pixmap.fill(QColor(0xf4, 0xf4, 0xf4));
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
+  painter.drawRect(0, 0, kPickerWidth - 1, kPickerHeight - 1);
+  if (index == 0) {
+    const QPointF c(kPickerWidth / 2.0, kPickerHeight / 2.0);
+    painter.setPen(QPen(QColor(0xc0, 0x10, 0x10), 2));
+    painter.drawEllipse(c, 13, 13);
+    painter.drawLine(QPointF(c.x() - 19, c.y()), QPointF(c.x() + 19, c.y()));
+    painter.drawLine(QPointF(c.x(), c.y() - 19), QPointF(c.x(), c.y() + 19));
+  }
+  return pixmap;
+}
+
+QRadioButton* Radio(const QString& name, const QString& caption, bool checked, QWidget* parent) {
+  auto* radio = new QRadioButton(caption, parent);
+  radio->setObjectName(name);
+  radio->setChecked(checked);
+  return radio;
+}
+
+// The two radios exclude each other, wherever they stand.
+void Pair(QRadioButton* a, QRadioButton* b) {
+  auto* group = new QButtonGroup(a);
+  group->addButton(a);
+  group->addButton(b);
+}
+
+QLineEdit* Edit(const QString& name, QWidget* parent, const QString& initial = {}) {
+  auto* edit = new QLineEdit(initial, parent);
+  edit->setObjectName(name);
+  return edit;
+}
+
+QPushButton* BrowseButton(const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(dialog_texts::kBrowse, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+// "Hành động": the script to run, with its "Mở".
+QGroupBox* ActionGroup(const QString& name, QLineEdit*& path, const QString& pathName, QPushButton*& browse,
+                       const QString& browseName, QWidget* parent) {
+  auto* group = new QGroupBox(text::kAction, parent);
+  group->setObjectName(name);
+  auto* layout = new QGridLayout(group);
+  layout->addWidget(new QLabel(text::kPickScript, group), 0, 0, 1, 2);
+  path = Edit(pathName, group);
+  browse = BrowseButton(browseName, group);
+  layout->addWidget(path, 1, 0);
+  layout->addWidget(browse, 1, 1);
+  return group;
+}
+
+QString PointText(platform::Point p) {
+  return QString::number(p.x) + ToQString(model::kPointSeparator) + QString::number(p.y);
+}
+
+// "x, y/colour" into its two halves (the colour empty without "/").
+std::pair<QString, QString> SplitPoint(const std::string& text) {
+  const std::size_t at = text.find(model::kColourSeparator);
+  if (at == std::string::npos) return {ToQString(text), QString()};
+  return {ToQString(std::string_view(text).substr(0, at)),
+          ToQString(std::string_view(text).substr(at + model::kColourSeparator.size()))};
+}
+
+std::string JoinPoint(const QLineEdit* coordinate, const QLineEdit* code) {
+  return coordinate->text().toStdString() + std::string(model::kColourSeparator) + code->text().toStdString();
+}
+
+// A path from a line runs its branch; no path leaves the branch as it is.
+void LoadScript(const std::string& script, QLineEdit* path, QRadioButton* run, QGroupBox* group) {
+  if (script.empty()) return;
+  path->setText(ToQString(script));
+  run->setChecked(true);
+  group->setEnabled(true);
+}
+
+std::string PickedTitle(std::string_view title) { return std::string(utf8::Truncate(title, kPickedTitleLength)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- picker pieces
+
+void PickerButton::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  emit pressed();
+}
+
+void PickerButton::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  emit released();
+}
+
+MagnifierView::MagnifierView(QWidget* parent)
+    : QWidget(parent), image_(magnifier::kViewWidth, magnifier::kViewHeight, QImage::Format_RGB32) {
+  image_.fill(Qt::white);
+  setFixedSize(magnifier::kViewWidth, magnifier::kViewHeight);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void MagnifierView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}
+
+void DrawMagnified(QImage& view, const platform::Image& source) {
+  const QImage grabbed(reinterpret_cast<const uchar*>(source.pixels.data()), source.width, source.height,
+                       source.width * 4, QImage::Format_RGB32);
+  QPainter painter(&view);
+  painter.drawImage(view.rect(), grabbed);
+  // The canvas's own pen: black, one pixel.
+  painter.setPen(QPen(Qt::black, 0));
+  const platform::Point cross = magnifier::CrossHair(view.width(), view.height());
+  painter.drawLine(0, cross.y, view.width(), cross.y);
+  painter.drawLine(cross.x, 0, cross.x, view.height());
+}
+
+// ---------------------------------------------------------------- the dialog
+
+TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop, QWidget* parent)
+    : TActionDialog(script, prompts, QStringLiteral("Form_Color"), text::kCaption, parent), desktop_(desktop) {
+  // --- "Lấy mã màu"
+  auto* picker = new QGroupBox(text::kPicker, this);
+  picker->setObjectName(QStringLiteral("GroupBox1"));
+  Image2 = new PickerButton(picker);
+  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2->setFixedSize(kPickerWidth, kPickerHeight);
+  Image2->setScaledContents(true);
+  Image2->setPixmap(PickerPicture(0));
+  Image2->setCursor(Qt::CrossCursor);
+
+  Image1 = new MagnifierView(picker);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->hide();
+  Panel1 = new QFrame(picker);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameShape(QFrame::StyledPanel);
+  Panel1->setFixedSize(magnifier::kViewWidth, magnifier::kViewHeight);
+  lbtoado = new QLabel(text::kPoint, Panel1);
+  lbtoado->setObjectName(QStringLiteral("lbtoado"));
+  lbmamau = new QLabel(text::kNoColour, Panel1);
+  lbmamau->setObjectName(QStringLiteral("lbmamau"));
+  lbmamau->hide();
+  auto* readOuts = new QVBoxLayout(Panel1);
+  readOuts->addStretch(1);
+  readOuts->addWidget(lbtoado, 0, Qt::AlignHCenter);
+  readOuts->addWidget(lbmamau, 0, Qt::AlignHCenter);
+  readOuts->addStretch(1);
+  // The magnified view takes the read-outs' place while picking.
+  auto* viewPlace = new QGridLayout;
+  viewPlace->addWidget(Panel1, 0, 0);
+  viewPlace->addWidget(Image1, 0, 0);
+
+  TrackBar1 = new QSlider(Qt::Horizontal, picker);
+  TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+  TrackBar1->setRange(1, 5);
+  TrackBar1->setValue(3);
+  TrackBar1->setPageStep(1);
+  TrackBar1->setTickPosition(QSlider::NoTicks);
+  auto* powers = new QHBoxLayout;
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) powers->addStretch(1);
+    powers->addWidget(new QLabel(QString::fromLatin1(text::kPowers[i]), picker));
+  }
+  cbLaymamau = new QCheckBox(text::kWindowColour, picker);
+  cbLaymamau->setObjectName(QStringLiteral("cbLaymamau"));
+
+  auto* pickerLayout = new QGridLayout(picker);
+  pickerLayout->addWidget(Image2, 0, 0, Qt::AlignTop);
+  pickerLayout->addLayout(viewPlace, 0, 1);
+  pickerLayout->addWidget(TrackBar1, 1, 0, 1, 2);
+  pickerLayout->addLayout(powers, 2, 0, 1, 2);
+  pickerLayout->addWidget(cbLaymamau, 3, 0, 1, 2);
+
+  Panel2 = new QFrame(this);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setFrameShape(QFrame::StyledPanel);
+  Panel2->setFixedHeight(28);
+  Panel2->setAutoFillBackground(true);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(kTickMs);
+
+  // --- "Điều kiện"
+  PageControl2 = new QTabWidget(this);
+  PageControl2->setObjectName(QStringLiteral("PageControl2"));
+  TabSheet1 = new QWidget(PageControl2);
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  RadioButton5 = Radio(QStringLiteral("RadioButton5"), text::kCondition, true, TabSheet1);
+  RadioButton6 = Radio(QStringLiteral("RadioButton6"), text::kCompare, false, TabSheet1);
+  Pair(RadioButton5, RadioButton6);
+
+  PageControl1 = new QTabWidget(TabSheet1);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  auto* found = new QWidget(PageControl1);
+  found->setObjectName(QStringLiteral("TabSheet3"));
+  Edittd1 = Edit(QStringLiteral("Edittd1"), found);
+  Editmamau1 = Edit(QStringLiteral("Editmamau1"), found);
+  Ra_kolamgi1 = Radio(QStringLiteral("Ra_kolamgi1"), text::kDoNothing, true, found);
+  Ra_chaykichban1 = Radio(QStringLiteral("Ra_chaykichban1"), text::kRunMore, false, found);
+  Pair(Ra_kolamgi1, Ra_chaykichban1);
+  GroupBox3 = ActionGroup(QStringLiteral("GroupBox3"), editduongdan1, QStringLiteral("editduongdan1"), Button1,
+                          QStringLiteral("Button1"), found);
+  GroupBox3->setEnabled(false);
+  auto* foundLayout = new QGridLayout(found);
+  foundLayout->addWidget(new QLabel(text::kCoordinate, found), 0, 0);
+  foundLayout->addWidget(Edittd1, 0, 1);
+  foundLayout->addWidget(new QLabel(text::kCode, found), 0, 2);
+  foundLayout->addWidget(Editmamau1, 0, 3);
+  foundLayout->addWidget(Ra_kolamgi1, 1, 0, 1, 2);
+  foundLayout->addWidget(Ra_chaykichban1, 1, 2, 1, 2);
+  foundLayout->addWidget(GroupBox3, 2, 0, 1, 4);
+  PageControl1->addTab(found, text::kFound);
+
+  auto* otherwise = new QWidget(PageControl1);
+  otherwise->setObjectName(QStringLiteral("TabSheet4"));
+  Ra_kolamgi2 = Radio(QStringLiteral("Ra_kolamgi2"), text::kDoNothing, true, otherwise);
+  Ra_chaykichban2 = Radio(QStringLiteral("Ra_chaykichban2"), text::kRunMore, false, otherwise);
+  Pair(Ra_kolamgi2, Ra_chaykichban2);
+  GroupBox4 = ActionGroup(QStringLiteral("GroupBox4"), editduongdan2, QStringLiteral("editduongdan2"), Button3,
+                          QStringLiteral("Button3"), otherwise);
+  GroupBox4->setEnabled(false);
+  auto* otherwiseLayout = new QGridLayout(otherwise);
+  otherwiseLayout->addWidget(Ra_kolamgi2, 0, 0);
+  otherwiseLayout->addWidget(Ra_chaykichban2, 0, 1);
+  otherwiseLayout->addWidget(GroupBox4, 1, 0, 1, 2);
+  otherwiseLayout->setRowStretch(2, 1);
+  PageControl1->addTab(otherwise, text::kOtherwise);
+
+  Panel3 = new QFrame(TabSheet1);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  edittd2_1 = Edit(QStringLiteral("edittd2_1"), Panel3);
+  Editmamau2_1 = Edit(QStringLiteral("Editmamau2_1"), Panel3);
+  ComboBox1 = new QComboBox(Panel3);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->addItem(ToQString(model::kCompareEqual));
+  ComboBox1->addItem(ToQString(model::kCompareDiffer));
+  edittd2_2 = Edit(QStringLiteral("edittd2_2"), Panel3);
+  Editmamau2_2 = Edit(QStringLiteral("Editmamau2_2"), Panel3);
+  RadioButton9 = Radio(QStringLiteral("RadioButton9"), QString(), true, Panel3);
+  RadioButton10 = Radio(QStringLiteral("RadioButton10"), QString(), false, Panel3);
+  Pair(RadioButton9, RadioButton10);
+  GroupBox6 = new QGroupBox(text::kSame, Panel3);
+  GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
+  RadioButton7 = Radio(QStringLiteral("RadioButton7"), text::kDoNothing, true, GroupBox6);
+  RadioButton8 = Radio(QStringLiteral("RadioButton8"), text::kRunMore, false, GroupBox6);
+  Pair(RadioButton7, RadioButton8);
+  GroupBox5 = ActionGroup(QStringLiteral("GroupBox5"), Edit8, QStringLiteral("Edit8"), Button4,
+                          QStringLiteral("Button4"), GroupBox6);
+  auto* compareLayout = new QGridLayout(GroupBox6);
+  compareLayout->addWidget(RadioButton7, 0, 0);
+  compareLayout->addWidget(RadioButton8, 0, 1);
+  compareLayout->addWidget(GroupBox5, 1, 0, 1, 2);
+  auto* ssLayout = new QGridLayout(Panel3);
+  ssLayout->addWidget(RadioButton9, 0, 1);
+  ssLayout->addWidget(RadioButton10, 0, 4);
+  ssLayout->addWidget(new QLabel(text::kCoordinate1, Panel3), 1, 0);
+  ssLayout->addWidget(edittd2_1, 1, 1);
+  ssLayout->addWidget(ComboBox1, 1, 2, 2, 1, Qt::AlignVCenter);
+  ssLayout->addWidget(new QLabel(text::kCoordinate2, Panel3), 1, 3);
+  ssLayout->addWidget(edittd2_2, 1, 4);
+  ssLayout->addWidget(new QLabel(text::kCode1, Panel3), 2, 0);
+  ssLayout->addWidget(Editmamau2_1, 2, 1);
+  ssLayout->addWidget(new QLabel(text::kCode2, Panel3), 2, 3);
+  ssLayout->addWidget(Editmamau2_2, 2, 4);
+  ssLayout->addWidget(GroupBox6, 3, 0, 1, 5);
+
+  pnlCondition = new QStackedWidget(TabSheet1);
+  pnlCondition->setObjectName(QStringLiteral("pnlCondition"));
+  pnlCondition->addWidget(PageControl1);
+  pnlCondition->addWidget(Panel3);
+  auto* conditionLayout = new QVBoxLayout(TabSheet1);
+  auto* forms = new QHBoxLayout;
+  forms->addWidget(RadioButton5);
+  forms->addWidget(RadioButton6);
+  forms->addStretch(1);
+  conditionLayout->addLayout(forms);
+  conditionLayout->addWidget(pnlCondition);
+  PageControl2->addTab(TabSheet1, text::kConditionTab);
+
+  // --- "Chờ mã màu"
+  TabSheet2 = new QWidget(PageControl2);
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  auto* explained = new QLabel(text::kWaitExplained, TabSheet2);
+  explained->setWordWrap(true);
+  edt_ToaDoWait = Edit(QStringLiteral("edt_ToaDoWait"), TabSheet2);
+  edt_MaMauWait = Edit(QStringLiteral("edt_MaMauWait"), TabSheet2);
+  edt_TimeoutWait = Edit(QStringLiteral("edt_TimeoutWait"), TabSheet2, text::kDefaultTimeout);
+  ra_kolamgiwait = Radio(QStringLiteral("ra_kolamgiwait"), text::kDoNothing, true, TabSheet2);
+  ra_chaykichbanwait = Radio(QStringLiteral("ra_chaykichbanwait"), text::kRunMore, false, TabSheet2);
+  Pair(ra_kolamgiwait, ra_chaykichbanwait);
+  GroupBox8 = ActionGroup(QStringLiteral("GroupBox8"), edt_DuongDanWait, QStringLiteral("edt_DuongDanWait"), Button5,
+                          QStringLiteral("Button5"), TabSheet2);
+  GroupBox8->setEnabled(false);
+  auto* waitLayout = new QGridLayout(TabSheet2);
+  waitLayout->addWidget(explained, 0, 0, 1, 2);
+  waitLayout->addWidget(new QLabel(text::kWaitCoordinate, TabSheet2), 1, 0);
+  waitLayout->addWidget(edt_ToaDoWait, 1, 1);
+  waitLayout->addWidget(new QLabel(text::kWaitCode, TabSheet2), 2, 0);
+  waitLayout->addWidget(edt_MaMauWait, 2, 1);
+  waitLayout->addWidget(new QLabel(text::kWaitTimeout, TabSheet2), 3, 0);
+  waitLayout->addWidget(edt_TimeoutWait, 3, 1);
+  waitLayout->addWidget(ra_kolamgiwait, 4, 0);
+  waitLayout->addWidget(ra_chaykichbanwait, 4, 1);
+  waitLayout->addWidget(GroupBox8, 5, 0, 1, 2);
+  waitLayout->setRowStretch(6, 1);
+  PageControl2->addTab(TabSheet2, text::kWaitTab);
+
+  // --- The line's wait and "Xong"; no cancel button: the close box changes nothing.
+  Edit4 = Edit(QStringLiteral("Edit4"), this, text::kDefaultWait);
+  Edit4->setFixedWidth(80);
+  Button2 = makeButton(QStringLiteral("Button2"), dialog_texts::kDone);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(new QLabel(text::kLineWait, this));
+  bottom->addWidget(Edit4);
+  bottom->addWidget(new QLabel(text::kMs, this));
+  bottom->addStretch(1);
+  bottom->addWidget(Button2);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(picker);
+  left->addWidget(Panel2);
+  left->addStretch(1);
+  auto* top = new QHBoxLayout;
+  top->addLayout(left);
+  top->addWidget(PageControl2, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(bottom);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Image2, &PickerButton::pressed, this, &TForm_Color::Image2MouseDown);
+  connect(Image2, &PickerButton::released, this, &TForm_Color::Image2MouseUp);
+  connect(Timer1, &QTimer::timeout, this, &TForm_Color::Timer1Timer);
+  connect(RadioButton5, &QRadioButton::toggled, this,
+          [this](bool dk) { pnlCondition->setCurrentWidget(dk ? static_cast<QWidget*>(PageControl1) : Panel3); });
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm_Color::ComboBox1Change);
+  EnableWithRadio(Ra_chaykichban1, GroupBox3);
+  EnableWithRadio(Ra_chaykichban2, GroupBox4);
+  EnableWithRadio(RadioButton8, GroupBox5);
+  EnableWithRadio(ra_chaykichbanwait, GroupBox8);
+  connect(Button1, &QPushButton::clicked, this, [this] { browseInto(editduongdan1); });
+  connect(Button3, &QPushButton::clicked, this, [this] { browseInto(editduongdan2); });
+  connect(Button4, &QPushButton::clicked, this, [this] { browseInto(Edit8); });
+  connect(Button5, &QPushButton::clicked, this, [this] { browseInto(edt_DuongDanWait); });
+  connect(Button2, &QPushButton::clicked, this, &TForm_Color::Button2Click);
+}
+
+TForm_Color::~TForm_Color() {
+  if (Timer1->isActive()) QApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------- picking
+
+void TForm_Color::Image2MouseDown() {
+  if (!Timer1->isActive()) QApplication::setOverrideCursor(Qt::CrossCursor);
+  Timer1->start();
+  Image2->setPixmap(PickerPicture(1));
+}
+
+void TForm_Color::Image2MouseUp() {
+  if (Timer1->isActive()) QApplication::restoreOverrideCursor();
+  Timer1->stop();
+  Image2->setPixmap(PickerPicture(0));
+  Panel1->show();
+  Image1->hide();
+}
+
+QSize TForm_Color::screenSize() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {0, 0};
+  return screen->geometry().size() * screen->devicePixelRatio();
+}
+
+void TForm_Color::Timer1Timer() {
+  if (isMinimized()) return;
+  const platform::Point cursor = desktop_.cursorPos();
+  if (Panel1->isVisible()) Panel1->hide();
+  if (Image1->isHidden()) Image1->show();
+
+  // Only the small source rectangle is read, into the view's own image.
+  const QSize screen = screenSize();
+  const platform::Rect source = magnifier::SourceRect(cursor, TrackBar1->value(), Image1->image().width(),
+                                                      Image1->image().height(), screen.width(), screen.height());
+  if (const auto grabbed = desktop_.grabScreen(source)) {
+    DrawMagnified(Image1->image(), *grabbed);
+    Image1->update();
+  }
+
+  platform::Point at = desktop_.cursorPos();
+  const platform::Colour colour = desktop_.readPixel(at);
+  if (cbLaymamau->isChecked()) {
+    const platform::WindowId top = desktop_.topLevelOf(desktop_.windowAt(at));
+    const std::string title = top == platform::kNoWindow ? std::string() : desktop_.title(top);
+    (RadioButton10->isChecked() ? PickedTitle2 : PickedTitle1) = PickedTitle(title);
+    if (top != platform::kNoWindow) {
+      if (const auto outer = desktop_.outerRect(top)) at = {at.x - outer->left, at.y - outer->top};
+    }
+  }
+
+  const QString coordinate = PointText(at);
+  const QString code = QString::number(colour);
+  edt_ToaDoWait->setText(coordinate);
+  edt_MaMauWait->setText(code);
+  QPalette swatch = Panel2->palette();
+  swatch.setColor(QPalette::Window, QColor::fromRgb(platform::PixelOfColour(colour)));
+  Panel2->setPalette(swatch);
+  lbtoado->setText(coordinate);
+  lbmamau->setText(code);
+  lbmamau->show();
+  if (RadioButton5->isChecked()) {
+    Edittd1->setText(coordinate);
+    Editmamau1->setText(code);
+  } else if (RadioButton9->isChecked()) {
+    edittd2_1->setText(coordinate);
+    Editmamau2_1->setText(code);
+  } else if (RadioButton10->isChecked()) {
+    edittd2_2->setText(coordinate);
+    Editmamau2_2->setText(code);
+  }
+}
+
+// ---------------------------------------------------------------- the line
+
+bool TForm_Color::waitForm() const { return PageControl2->currentWidget() == TabSheet2; }
+
+QStringList TForm_Color::CheckInput() {
+  QStringList failed;
+  if (waitForm()) {
+    if (ra_chaykichbanwait->isChecked() && edt_DuongDanWait->text().isEmpty()) failed << text::kNoScript;
+    if (edt_TimeoutWait->text().isEmpty()) edt_TimeoutWait->setText(text::kDefaultTimeout);
+    if (edt_MaMauWait->text().isEmpty() || edt_ToaDoWait->text().isEmpty()) failed << text::kNoPoint;
+  } else if (RadioButton5->isChecked()) {
+    if (Edittd1->text().isEmpty() || Editmamau1->text().isEmpty()) failed << text::kNoPoint;
+    if (Ra_chaykichban1->isChecked() && editduongdan1->text().isEmpty()) failed << text::kNoScript;
+    if (Ra_chaykichban2->isChecked() && editduongdan2->text().isEmpty()) failed << text::kNoScript;
+  } else {
+    if (edittd2_1->text().isEmpty() || Editmamau2_1->text().isEmpty() || edittd2_2->text().isEmpty() ||
+        Editmamau2_2->text().isEmpty()) {
+      failed << text::kNoPoint;
+    }
+    if (RadioButton8->isChecked() && Edit8->text().isEmpty()) failed << text::kNoScript;
+  }
+  if (Edit4->text().isEmpty()) failed << text::kNoWait;
+  return failed;
+}
+
+void TForm_Color::Button2Click() {
+  const QStringList failed = CheckInput();
+  for (const QString& message : failed) Warn(message);
+  if (!failed.isEmpty()) {
+    // Add mode lets the user mend the fields; edit mode leaves the line as it was.
+    if (editMode()) accept();
+    return;
+  }
+  if (editMode()) {
+    ReplaceEditedLine(line());
+  } else {
+    AppendLine(line());
+  }
+  // Unlike the original design, a colour line added or changed marks the
+  // tab, so it is not lost without a question.
+  MarkTabModified();
+}
+
+model::Columns TForm_Color::line() const {
+  const bool keepTitles = cbLaymamau->isChecked();
+  model::Columns c = WindowLine(model::kColorPixel);
+  c[model::lvDelay] = Edit4->text().toStdString();
+  if (waitForm()) {
+    c[model::lvX] = JoinPoint(edt_ToaDoWait, edt_MaMauWait);
+    c[model::lvY] = ScriptIfChosen(ra_chaykichbanwait, edt_DuongDanWait);
+    c[model::lvButton] = edt_TimeoutWait->text().toStdString();
+    c[model::lvClass] = std::string(model::kColorWait);
+    c[model::lvNote] = keepTitles ? PickedTitle1 : std::string();
+  } else if (RadioButton5->isChecked()) {
+    c[model::lvX] = JoinPoint(Edittd1, Editmamau1);
+    c[model::lvY] = ScriptIfChosen(Ra_chaykichban1, editduongdan1);
+    c[model::lvButton] = ScriptIfChosen(Ra_chaykichban2, editduongdan2);
+    c[model::lvClass] = std::string(model::kColorCondition);
+    c[model::lvNote] = keepTitles ? PickedTitle1 : std::string();
+  } else {
+    c[model::lvX] = JoinPoint(edittd2_1, Editmamau2_1);
+    c[model::lvY] = ComboBox1->currentText().toStdString();
+    c[model::lvButton] = JoinPoint(edittd2_2, Editmamau2_2);
+    c[model::lvTitle] = ScriptIfChosen(RadioButton8, Edit8);
+    c[model::lvClass] = std::string(model::kColorCompare);
+    c[model::lvNote] = keepTitles ? PickedTitle1 + "|" + PickedTitle2 : std::string();
+  }
+  return c;
+}
+
+void TForm_Color::ComboBox1Change() {
+  GroupBox6->setTitle(ComboBox1->currentText() == ToQString(model::kCompareEqual) ? text::kSame : text::kDiffer);
+}
+
+void TForm_Color::opening() {
+  pnlCondition->setCurrentWidget(RadioButton5->isChecked() ? static_cast<QWidget*>(PageControl1) : Panel3);
+  ComboBox1->setCurrentIndex(0);
+  GroupBox6->setTitle(text::kSame);
+}
+
+void TForm_Color::prefill(const model::ScriptLine& line) {
+  const std::string mode(line.columnOrEmpty(model::lvClass));
+  const std::string note(line.columnOrEmpty(model::lvNote));
+  const std::string first(line.columnOrEmpty(model::lvX));
+  const std::string y(line.columnOrEmpty(model::lvY));
+  const std::string button(line.columnOrEmpty(model::lvButton));
+  PageControl2->setCurrentWidget(TabSheet1);
+  if (!note.empty()) cbLaymamau->setChecked(true);
+  if (mode == model::kColorCompare) {
+    const std::size_t bar = note.find('|');
+    PickedTitle1 = PickedTitle(std::string_view(note).substr(0, bar));
+    PickedTitle2 = bar == std::string::npos ? std::string() : PickedTitle(std::string_view(note).substr(bar + 1));
+  } else {
+    PickedTitle1 = PickedTitle(note);
+  }
+  if (mode == model::kColorCondition) {
+    const auto [coordinate, code] = SplitPoint(first);
+    Edittd1->setText(coordinate);
+    Editmamau1->setText(code);
+    editduongdan1->setText(ToQString(y));
+    editduongdan2->setText(ToQString(button));
+    RadioButton5->setChecked(true);
+    LoadScript(y, editduongdan1, Ra_chaykichban1, GroupBox3);
+    LoadScript(button, editduongdan2, Ra_chaykichban2, GroupBox4);
+  } else if (mode == model::kColorCompare) {
+    RadioButton6->setChecked(true);
+    const auto [coordinate1, code1] = SplitPoint(first);
+    edittd2_1->setText(coordinate1);
+    Editmamau2_1->setText(code1);
+    const auto [coordinate2, code2] = SplitPoint(button);
+    edittd2_2->setText(coordinate2);
+    Editmamau2_2->setText(code2);
+    if (y == model::kCompareDiffer) {
+      ComboBox1->setCurrentIndex(1);
+      GroupBox6->setTitle(text::kDiffer);
+    }
+    LoadScript(std::string(line.columnOrEmpty(model::lvTitle)), Edit8, RadioButton8, GroupBox5);
+  } else if (mode == model::kColorWait) {
+    PageControl2->setCurrentWidget(TabSheet2);
+    const auto [coordinate, code] = SplitPoint(first);
+    edt_ToaDoWait->setText(coordinate);
+    edt_MaMauWait->setText(code);
+    edt_TimeoutWait->setText(ToQString(button));
+    LoadScript(y, edt_DuongDanWait, ra_chaykichbanwait, GroupBox8);
+  }
+  // Edit4 keeps its text: "Xong" writes it as the line's wait.
+}
+
+void TForm_Color::browseInto(QLineEdit* path) {
+  if (const auto chosen = browseFile(text::kScripts)) path->setText(*chosen);
+}
+
+}  // namespace quenvale::ui

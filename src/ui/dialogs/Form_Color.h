@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QStringList>
+#include <string>
+
+#include "platform/Types.h"
+#include "ui/dialogs/ActionDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QSlider;
+class QStackedWidget;
+class QTimer;
+
+namespace quenvale::ui {
+
+// The picture the user presses to pick: it reports the press and the release.
+class PickerButton final : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+
+ signals:
+  void pressed();
+  void released();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The magnified view: one image, drawn into on every tick and shown as it is.
+class MagnifierView final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MagnifierView(QWidget* parent = nullptr);
+  QImage& image() noexcept { return image_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage image_;
+};
+
+// Stretches `source` over the whole of `view` and draws the cross-hair.
+void DrawMagnified(QImage& view, const platform::Image& source);
+
+// "Check Colors": builds and edits COLOR PIXEL lines in their three forms,
+// condition (DK), comparison (SS) and colour wait (WAIT), with a picker that
+// magnifies the screen around the pointer while a button is held on Image2.
+class TForm_Color final : public TActionDialog {
+  Q_OBJECT
+ public:
+  TForm_Color(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop, QWidget* parent = nullptr);
+  ~TForm_Color() override;
+
+  // Picker.
+  PickerButton* Image2;
+  MagnifierView* Image1;
+  QFrame* Panel1;
+  QLabel* lbtoado;
+  QLabel* lbmamau;
+  QSlider* TrackBar1;
+  QCheckBox* cbLaymamau;
+  QFrame* Panel2;
+  QTimer* Timer1;
+  // The two pages: "Điều kiện" and "Chờ mã màu".
+  QTabWidget* PageControl2;
+  QWidget* TabSheet1;
+  QWidget* TabSheet2;
+  QRadioButton* RadioButton5;
+  QRadioButton* RadioButton6;
+  QStackedWidget* pnlCondition;  // the DK page control and the SS panel, one in front
+  // DK.
+  QTabWidget* PageControl1;
+  QLineEdit* Edittd1;
+  QLineEdit* Editmamau1;
+  QRadioButton* Ra_kolamgi1;
+  QRadioButton* Ra_chaykichban1;
+  QGroupBox* GroupBox3;
+  QLineEdit* editduongdan1;
+  QPushButton* Button1;
+  QRadioButton* Ra_kolamgi2;
+  QRadioButton* Ra_chaykichban2;
+  QGroupBox* GroupBox4;
+  QLineEdit* editduongdan2;
+  QPushButton* Button3;
+  // SS.
+  QFrame* Panel3;
+  QLineEdit* edittd2_1;
+  QLineEdit* Editmamau2_1;
+  QComboBox* ComboBox1;
+  QLineEdit* edittd2_2;
+  QLineEdit* Editmamau2_2;
+  QRadioButton* RadioButton9;
+  QRadioButton* RadioButton10;
+  QGroupBox* GroupBox6;
+  QRadioButton* RadioButton7;
+  QRadioButton* RadioButton8;
+  QGroupBox* GroupBox5;
+  QLineEdit* Edit8;
+  QPushButton* Button4;
+  // WAIT.
+  QLineEdit* edt_ToaDoWait;
+  QLineEdit* edt_MaMauWait;
+  QLineEdit* edt_TimeoutWait;
+  QRadioButton* ra_kolamgiwait;
+  QRadioButton* ra_chaykichbanwait;
+  QGroupBox* GroupBox8;
+  QLineEdit* edt_DuongDanWait;
+  QPushButton* Button5;
+  // Below the pages.
+  QLineEdit* Edit4;
+  QPushButton* Button2;
+
+  // Window titles the picker took, at most 255 characters each.
+  std::string PickedTitle1;
+  std::string PickedTitle2;
+
+  void Image2MouseDown();
+  void Image2MouseUp();
+  // One tick of the picker.
+  void Timer1Timer();
+  // "Xong".
+  void Button2Click();
+  void ComboBox1Change();
+  // Every failed check of the fields, in order; fills an empty timeout.
+  QStringList CheckInput();
+
+ protected:
+  model::Columns line() const override;
+  void prefill(const model::ScriptLine& line) override;
+  QString missingField() const override { return {}; }
+  void opening() override;
+
+ private:
+  bool waitForm() const;
+  void browseInto(QLineEdit* path);
+  QSize screenSize() const;
+
+  platform::Desktop& desktop_;
+};
+
+}  // namespace quenvale::ui
