@@ -120,11 +120,12 @@ case_dry_run_passes_range_and_interval() {
   run_in "$plays" --dry-run --repeat 2 --interval 7 --lines 6-7 every_kind.ini
   expect_status 0; expect_err ""
   printf '%s\n' 'Wait 5' 'Wait 1' 'AU3_WinClose "Calculator" ""' 'AU3_WinWait "Calculator" "" 10000' 'Wait 7' \
-    'Wait 5' 'Wait 1' 'AU3_WinClose "Calculator" ""' 'AU3_WinWait "Calculator" "" 10000' 'Wait 7' 'Wait 5' >"$work/expected"
+    'Wait 5' 'Wait 1' 'AU3_WinClose "Calculator" ""' 'AU3_WinWait "Calculator" "" 10000' 'Wait 7' 'Wait 5' \
+    'ReleaseAll' >"$work/expected"
   expect_out_file "$work/expected"
   run_in "$plays" --dry-run --repeat 0 loop.ini
   expect_status 0
-  [[ "$(cat "$work/out")" == "Wait 5" ]] || fail "zero passes: $(cat "$work/out")"
+  [[ "$(cat "$work/out")" == $'Wait 5\nReleaseAll' ]] || fail "zero passes: $(cat "$work/out")"
 }
 case_failure_names_script_line_and_sub_script() {
   run_in "$plays" --dry-run fails_in_sub.ini
