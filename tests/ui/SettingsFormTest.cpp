@@ -93,6 +93,13 @@ TEST_F(SettingsFormTest, WithoutConfigTheDesignedValuesShow) {
   EXPECT_TRUE(items.contains(QStringLiteral("Windows")));
   EXPECT_TRUE(hotKeys->HotKeysRegistered());
   EXPECT_FALSE(configExists());
+  // Only the close box, and a size the window manager sees as fixed.
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
 }
 
 TEST_F(SettingsFormTest, ChangedHotKeyEqualToAnotherBoxResetsToItsOwnDefault) {

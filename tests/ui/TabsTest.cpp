@@ -2,6 +2,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QScrollArea>
 #include <QMimeData>
@@ -72,6 +73,26 @@ TEST_F(Tabs, InsertButtonAndMenuItemShowAndHideTheActionPanel) {
   form->mniInsert->trigger();
   EXPECT_TRUE(form->CategoryPanelGroup1->isVisible());
   EXPECT_TRUE(form->btnInsert->isChecked());
+}
+
+// With every section open the panel scrolls; nothing in it is cut off.
+TEST_F(Tabs, ThePanelsButtonsFitBesideItsScrollBar) {
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  for (QToolButton* header : form->CategoryPanelGroup1->findChildren<QToolButton*>()) {
+    if (header->objectName().endsWith(QLatin1String("Header"))) header->setChecked(true);
+  }
+  QScrollArea* panel = form->CategoryPanelGroup1;
+  ASSERT_TRUE(waitFor([&] { return panel->verticalScrollBar()->isVisible(); }));
+  QWidget* viewport = panel->viewport();
+  QTest::qWait(50);
+  for (const char* name : {"btnCloseWindow", "btnOpenFile", "btnAddText2Clip", "btnShutDown"}) {
+    auto* button = form->findChild<QWidget*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    const QRect inViewport(button->mapTo(viewport, QPoint(0, 0)), button->size());
+    EXPECT_LE(inViewport.right(), viewport->width()) << name;
+    EXPECT_GT(button->width(), 200) << name;
+  }
 }
 
 TEST_F(Tabs, ClosingFollowsTheSpecifiedNeighbourAndKeepsTabData) {

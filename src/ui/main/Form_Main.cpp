@@ -438,8 +438,12 @@ void TMain_Form::buildActionPanel() {
       const QString name = QString::fromLatin1(b.name);
       button->setObjectName(name);
       button->setFont(buttonFont);
-      button->setFixedSize(kPanelButtonWidth, kPanelButtonHeight);
-      buttons->addWidget(button, 0, Qt::AlignHCenter);
+      // Narrower when the panel's scroll bar takes its share, never clipped.
+      button->setFixedHeight(kPanelButtonHeight);
+      button->setMinimumWidth(0);
+      button->setMaximumWidth(kPanelButtonWidth);
+      button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      buttons->addWidget(button);
       connect(button, &QPushButton::clicked, this, [this, name] { panelButtonClicked(name); });
     }
     column->addWidget(MakeSection(QString::fromLatin1(section.name), *section.caption, body, false, content));

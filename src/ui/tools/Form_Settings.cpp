@@ -85,7 +85,6 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
     : QDialog(parent), services_(services), hotKeys_(hotKeys) {
   setObjectName(QStringLiteral("Form_Setting"));
   setWindowTitle(form_texts::kCaption);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   auto* keysGroup = new QGroupBox(form_texts::kHotKeysGroup, this);
   auto* keysGrid = new QGridLayout(keysGroup);
@@ -154,6 +153,7 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
   layout->addWidget(styleGroup);
   layout->addWidget(otherGroup);
   layout->addLayout(buttons);
+  MakeFixedCloseOnlyDialog(this);
 
   connect(ComboBox1, &QComboBox::activated, this, &TForm_Setting::ComboBox1Change);
   connect(Button1, &QPushButton::clicked, this, &TForm_Setting::Button1Click);
