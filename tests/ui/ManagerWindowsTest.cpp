@@ -118,6 +118,10 @@ TEST_F(ManagerWindowsTest, KeepsTheHiddenTitlesInItsFile) {
       EXPECT_FALSE(Texts(manager->sListBox1).contains(title));
       EXPECT_EQ(Texts(manager->sListBox2).last(), title);
       EXPECT_TRUE(Texts(manager->sListBox3).contains(title));  // until the next refresh
+      // Nothing is left selected: a second press hides no other window.
+      desk.clearTranscript();
+      manager->sButton1->click();
+      EXPECT_TRUE(desk.transcript().empty());
     } else {
       pick(manager->sListBox2, title);
       desk.clearTranscript();

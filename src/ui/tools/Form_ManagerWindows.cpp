@@ -62,6 +62,14 @@ QListWidgetItem* Selected(const QListWidget* list) {
   return item && item->isSelected() ? item : nullptr;
 }
 
+// Takes the entry out and selects none: the list would otherwise pick its
+// neighbour, and a second press would hide a window nobody chose.
+void Remove(QListWidget* list, QListWidgetItem* item) {
+  delete item;
+  list->setCurrentItem(nullptr);
+  list->clearSelection();
+}
+
 QListWidget* MakeList(const QString& name, QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->setObjectName(name);
@@ -207,7 +215,7 @@ void TForm_ManagerWindow::sButton1Click() {
     services_.desktop.hideWindow(window);
   }
   AddEntry(sListBox2, title);
-  delete item;
+  Remove(sListBox1, item);
 }
 
 void TForm_ManagerWindow::sButton2Click() {
@@ -216,7 +224,7 @@ void TForm_ManagerWindow::sButton2Click() {
   const std::string title = TitleOf(item);
   services_.library.AU3_WinSetState(title, "", 1);
   AddEntry(sListBox1, title);
-  delete item;
+  Remove(sListBox2, item);
   try {
     config::RewriteHiddenTitles(hiddenFile_, Titles(sListBox2));
   } catch (const std::exception& e) {
