@@ -11,6 +11,7 @@
 #include "ui/Prompts.h"
 #include "ui/main/Form_Main.h"
 #include "ui/main/PanelWiring.h"
+#include "ui/tools/ToolWiring.h"
 
 #ifdef QUENVALE_HAVE_X11
 #include "platform/x11/X11Backend.h"
@@ -53,8 +54,10 @@ int main(int argc, char** argv) {
   // The dialogs and tool windows are created here, once, in their fixed
   // order, as they come: action dialogs, recorder, repeat (owned by the main
   // window), colours, settings, on-screen keyboard, program manager, about.
+  ui::InstallRecorder(mainForm, services);
   ui::InstallSettingsDialog(mainForm, services, panelWiring);
   ui::InstallKeyboard(mainForm, panelWiring);
+  ui::InstallProgramManager(mainForm, services);
   mainForm.show();
   return QApplication::exec();
 #endif
