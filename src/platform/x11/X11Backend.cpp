@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "model/Error.h"
+#include "platform/LocalServices.h"
 #include "platform/x11/Automation.h"
 #include "platform/x11/Clipboard.h"
 #include "platform/x11/GlobalInput.h"
@@ -96,6 +97,7 @@ class Backend : public X11Backend {
   MouseHook& mouseHook() override { return input_; }
   Shell& shell() override { return *shell_; }
   Power& power() override { return *power_; }
+  ClipboardKept keepClipboard(bool inBackground) override { return clipboard_.keepAfterExit(inBackground); }
 
  private:
   // Gives lent keys back once idle; keeps checking while some are still lent.
@@ -118,7 +120,7 @@ class Backend : public X11Backend {
   Clipboard clipboard_;
   GlobalInput input_;
   LogindPower ownPower_;
-  XdgShell ownShell_;
+  DesktopShell ownShell_;
   Power* power_;
   Shell* shell_;
   X11Desktop desktop_;
