@@ -257,6 +257,22 @@ case_x11_clipboard_outlives_the_player() {
   kill $taker 2>/dev/null
   [[ -z "$(servers)" ]] || fail "the background process $(servers) still runs after another program took the clipboard"
 }
+case_x11_open_starts_a_program_or_fails_the_line() {
+  # A stand-in program found through PATH; no opener on PATH at all.
+  mkdir "$work/bin"
+  printf '#!/bin/sh\nprintf started > "%s/started"\n' "$work" >"$work/bin/quenvale-stand-in"
+  chmod +x "$work/bin/quenvale-stand-in"
+  printf '1</>OPEN FILE</>quenvale-stand-in</></></>0</></></></>Window</></>\r\n2</>OPEN SITE</>www.example.com</></></>0</></></></>Window</></>\r\n3</>SHOW MESSAGE</>not reached</></></>0</></></></>Window</></>\r\n' \
+    >"$work/open.ini"
+  PATH="$work/bin" run "$work/open.ini"
+  expect_status 1; expect_out_empty
+  expect_err "quenvale-play: $work/open.ini:2: Cannot open \"www.example.com\": xdg-open cannot be started (No such file or directory)"
+  for _ in $(seq 1 100); do
+    [[ -f $work/started ]] && break
+    sleep 0.05
+  done
+  [[ "$(cat "$work/started" 2>/dev/null)" == started ]] || fail "the program on PATH was not started"
+}
 case_x11_closed_standard_descriptors() {
   # The X connection must not take descriptor 1 or 2: the run ends, its message goes nowhere.
   printf '1</>SHOW MESSAGE</>Xin chào</></></>0</></></></>Window</></>\r\n' >"$work/show.ini"
