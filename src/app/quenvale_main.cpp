@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   return 1;
 #else
   using namespace quenvale;
+  // A closed descriptor 1 or 2 must not be taken by the X connection.
+  platform::OpenStandardDescriptors();
   // The desktop comes first: without it no window is made.
   std::unique_ptr<platform::x11::X11Backend> backend;
   try {
