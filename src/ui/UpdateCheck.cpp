@@ -26,7 +26,7 @@ bool Transferred(QNetworkReply::NetworkError error) {
 }  // namespace
 
 VersionRequest::VersionRequest(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)), timer_(new QTimer(this)) {
+    : QObject(parent), timer_(new QTimer(this)) {
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, [this] { finish(kVersionError); });
 }
@@ -45,6 +45,7 @@ void VersionRequest::start(const QUrl& endpoint, int timeoutMs) {
     QMetaObject::invokeMethod(this, [this] { finish(kVersionError); }, Qt::QueuedConnection);
     return;
   }
+  network_ = new QNetworkAccessManager(this);
   QNetworkRequest request(endpoint);
   // HTTP/2 has no reason phrase, and the answer is judged by it.
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -108,7 +109,9 @@ VersionRequest* StartUpdateCheck(QWidget* window, const config::Addresses& addre
       shell.open(site);
     }
   });
-  request->start(endpoint);
+  // From the event loop's first turn: setting up the network costs the
+  // window nothing before it is shown.
+  QTimer::singleShot(0, request, [request, endpoint] { request->start(endpoint); });
   return request;
 }
 

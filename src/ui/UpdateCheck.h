@@ -48,7 +48,7 @@ class VersionRequest final : public QObject {
   void replyFinished();
   void finish(const QString& result);
 
-  QNetworkAccessManager* network_;
+  QNetworkAccessManager* network_ = nullptr;
   QNetworkReply* reply_ = nullptr;
   QTimer* timer_;
   bool done_ = false;
