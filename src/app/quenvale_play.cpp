@@ -28,6 +28,7 @@
 #include "model/Integer.h"
 #include "model/Json.h"
 #include "model/ScriptFile.h"
+#include "model/Version.h"
 #include "platform/LocalServices.h"
 #include "platform/TerminationSignals.h"
 #include "platform/fake/FakeDesktop.h"
@@ -42,25 +43,36 @@ namespace {
 constexpr std::string_view kProgram = "quenvale-play";
 
 constexpr std::string_view kUsage =
-    "usage: quenvale-play [--repeat N | --forever] [--interval MS] [--lines FIRST-LAST] [--dry-run] SCRIPT\n"
-    "       quenvale-play --list SCRIPT\n"
-    "       quenvale-play --save-as OUT SCRIPT\n"
+    "Usage: quenvale-play [OPTION]... SCRIPT\n"
+    "  or:  quenvale-play --list SCRIPT\n"
+    "  or:  quenvale-play --save-as OUT SCRIPT\n"
+    "Play a Quenvale script on the current X display, or list or rewrite it.\n"
     "\n"
-    "  SCRIPT                play the script on the current X display; Ctrl+C stops it\n"
-    "                        (a text it puts on the clipboard stays there after the end:\n"
-    "                        the clipboard manager keeps it, or without one a background\n"
-    "                        process serves it until another program takes the clipboard)\n"
-    "  --repeat N            play it N times (default 1)\n"
-    "  --forever             play it until stopped\n"
-    "  --interval MS         wait MS milliseconds after every pass (default 100)\n"
-    "  --lines FIRST-LAST    play only lines FIRST to LAST (1-based, inclusive)\n"
-    "  --dry-run             touch nothing: print every call the script would make\n"
-    "  --list SCRIPT         print every line of SCRIPT as a JSON array:\n"
-    "                        the line number, then every column\n"
-    "  --save-as OUT SCRIPT  read SCRIPT and write it to OUT\n"
-    "  --help                show this text\n";
+    "      --repeat N          play it N times (default 1)\n"
+    "      --forever           play it until stopped\n"
+    "      --interval MS       wait MS milliseconds after every pass (default 100)\n"
+    "      --lines FIRST-LAST  play only lines FIRST to LAST (1-based, inclusive)\n"
+    "      --dry-run           touch nothing: print every call the script would make\n"
+    "      --list              print every line of SCRIPT as a JSON array:\n"
+    "                          the line number, then every column\n"
+    "      --save-as OUT       read SCRIPT and write it to OUT\n"
+    "  -h, --help              display this help and exit\n"
+    "      --version           output version information and exit\n"
+    "\n"
+    "Ctrl+C, SIGTERM, SIGHUP or SIGQUIT stops a play at once and releases held keys\n"
+    "and buttons. A text a script puts on the clipboard stays there after the end:\n"
+    "the clipboard manager keeps it, or without one a background process serves it\n"
+    "until another program takes the clipboard.\n"
+    "\n"
+    "Exit status:\n"
+    "   0  done\n"
+    "   1  a line failed, or a file could not be read or written\n"
+    "   2  a mistake on the command line\n"
+    " 130  stopped by Ctrl+C or another termination signal\n"
+    "\n"
+    "The display is the one DISPLAY names. See quenvale-play(1) for the dry-run transcript.\n";
 
-enum class Mode { kPlay, kList, kSaveAs, kHelp };
+enum class Mode { kPlay, kList, kSaveAs, kHelp, kVersion };
 
 struct PlayOptions {
   int repeat = 1;  // -1: until stopped
@@ -127,6 +139,8 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
       setMode(Mode::kHelp, arg);
+    } else if (arg == "--version") {
+      setMode(Mode::kVersion, arg);
     } else if (arg == "--list") {
       setMode(Mode::kList, arg);
     } else if (arg == "--save-as") {
@@ -151,7 +165,7 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       throw UsageError{"unknown option " + std::string(arg)};
     }
   }
-  if (options.mode == Mode::kHelp) return options;
+  if (options.mode == Mode::kHelp || options.mode == Mode::kVersion) return options;
   if (options.mode != Mode::kPlay && !options.play.given.empty()) {
     throw UsageError{"option " + options.play.given.front() + " is for playing a script only"};
   }
@@ -372,13 +386,16 @@ int main(int argc, char** argv) {
     options = ParseArguments(args);
   } catch (const UsageError& error) {
     PrintError(error.message);
-    std::fputs(kUsage.data(), stderr);
+    std::fputs("Try 'quenvale-play --help' for more information.\n", stderr);
     return 2;
   }
   try {
     switch (options.mode) {
       case Mode::kHelp:
         WriteOut(kUsage);
+        return 0;
+      case Mode::kVersion:
+        WriteOut("quenvale-play (Quenvale) " + std::string(quenvale::kVersion) + "\n");
         return 0;
       case Mode::kList:
         return ListScript(options);

@@ -23,7 +23,7 @@ expect_usage_error() {
   expect_status 2
   expect_out_empty
   [[ "$(head -n1 "$work/err")" == "quenvale-play: $1" ]] || fail "first stderr line '$(head -n1 "$work/err")'"
-  grep -q '^usage: quenvale-play' "$work/err" || fail "no usage text"
+  [[ "$(sed -n 2p "$work/err")" == "Try 'quenvale-play --help' for more information." ]] || fail "no pointer to --help"
 }
 
 case_list_every_kind() {
@@ -95,11 +95,18 @@ case_usage_errors() {
   run --save-as; expect_usage_error "option --save-as needs a file name"
   run --list --save-as out.ini a.ini; expect_usage_error "option --save-as conflicts with an earlier mode"
 }
-case_help() {
+case_help_and_version() {
   run --help
   expect_status 0; expect_err ""
-  grep -q '^usage: quenvale-play \[--repeat N | --forever\]' "$work/out" || fail "no usage on stdout"
-  grep -q '^       quenvale-play --list SCRIPT' "$work/out" || fail "no --list usage on stdout"
+  grep -q '^Usage: quenvale-play \[OPTION\]\.\.\. SCRIPT$' "$work/out" || fail "no usage on stdout"
+  # Every option is explained.
+  for option in --repeat --forever --interval --lines --dry-run --list --save-as --help --version; do
+    grep -q -- "^ .*$option" "$work/out" || fail "help does not explain $option"
+  done
+  run --version
+  expect_status 0; expect_err ""
+  [[ "$(cat "$work/out")" == "quenvale-play (Quenvale) 2.6.0.2" ]] || fail "version: $(cat "$work/out")"
+  run --version --list a.ini; expect_usage_error "option --list conflicts with an earlier mode"
 }
 
 # --- Playing (dry runs touch nothing; sub-script paths are relative to run/)

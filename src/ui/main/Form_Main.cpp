@@ -40,6 +40,7 @@
 #include "ui/Prompts.h"
 #include "ui/QtUiBridge.h"
 #include "ui/Texts.h"
+#include "ui/UpdateCheck.h"
 #include "ui/main/MainTexts.h"
 #include "ui/main/ScriptModel.h"
 #include "ui/main/ScriptView.h"
@@ -260,8 +261,10 @@ TMain_Form::~TMain_Form() {
   runs_ = nullptr;
 }
 
-// Later issues: the version check of the product's web host goes here.
-void TMain_Form::checkForUpdate() {}
+// Asynchronous: the window never waits for the answer.
+void TMain_Form::checkForUpdate() {
+  StartUpdateCheck(this, config::ReadAddresses(services_.configDir), services_.prompts, services_.shell);
+}
 
 // ---------------------------------------------------------------- building
 

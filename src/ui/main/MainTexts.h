@@ -5,7 +5,7 @@
 // Every text the main window shows.
 namespace quenvale::ui::main_texts {
 
-inline const QString kCaption = QStringLiteral("Quenvale 2.6.0.2");
+inline const QString kCaption = QStringLiteral("Quenvale " QUENVALE_VERSION);
 inline const QString kTabPrefix = QStringLiteral("Kịch bản ");
 inline const QString kModifiedMark = QStringLiteral(" *");
 inline const QString kAskSave = QStringLiteral("Bạn có muốn lưu kịch bản lại không ?");
