@@ -16,6 +16,7 @@
 #include "platform/LocalServices.h"
 #include "ui/AppServices.h"
 #include "ui/Prompts.h"
+#include "ui/dialogs/DialogWiring.h"
 #include "ui/main/Form_Main.h"
 #include "ui/main/PanelWiring.h"
 #include "ui/tools/Form_AboutMe.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
   // The dialogs and tool windows are created here, once, in their fixed
   // order, as they come: action dialogs, recorder, repeat (owned by the main
   // window), colours, settings, on-screen keyboard, program manager, about.
+  ui::InstallActionDialogs(mainForm, services);
   ui::InstallRecorder(mainForm, services);
   ui::InstallSettingsDialog(mainForm, services, panelWiring);
   ui::InstallKeyboard(mainForm, panelWiring);

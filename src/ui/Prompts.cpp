@@ -48,4 +48,10 @@ std::optional<QString> WidgetPrompts::saveFile(QWidget* parent, const QString& f
   return dialog.selectedFiles().front();
 }
 
+std::optional<QString> WidgetPrompts::openFolder(QWidget* parent) {
+  const QString path = QFileDialog::getExistingDirectory(parent);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
 }  // namespace quenvale::ui

@@ -17,13 +17,18 @@ enum class Answer { Yes, No, Cancel };
 class Prompts {
  public:
   virtual ~Prompts() = default;
-  // An information or error box with one OK button.
+  // An information or error box with one OK button; the text is shown as it is.
   virtual void inform(QWidget* parent, const QString& caption, const QString& text) = 0;
   // A question with Yes and No buttons and the question icon.
   virtual Answer ask(QWidget* parent, const QString& caption, const QString& text) = 0;
   // nullopt when cancelled.
   virtual std::optional<QString> openFile(QWidget* parent, const QString& filter) = 0;
   virtual std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+  // A folder; nullopt when cancelled.
+  virtual std::optional<QString> openFolder(QWidget* parent) {
+    (void)parent;
+    return std::nullopt;
+  }
 };
 
 // A box as WidgetPrompts shows it: the text as plain text (a message that
@@ -39,6 +44,7 @@ class WidgetPrompts final : public Prompts {
   Answer ask(QWidget* parent, const QString& caption, const QString& text) override;
   std::optional<QString> openFile(QWidget* parent, const QString& filter) override;
   std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+  std::optional<QString> openFolder(QWidget* parent) override;
 };
 
 }  // namespace quenvale::ui

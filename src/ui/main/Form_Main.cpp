@@ -714,10 +714,21 @@ void TMain_Form::appendScriptLine(const model::Columns& columns) {
 void TMain_Form::rewriteScriptLine(int index, const model::Columns& columns) {
   ScriptModel* model = activeModel();
   if (!model || !model->lineAt(index)) return;
-  for (int c = 0; c < model::kColumnCount; ++c) {
-    model->setCell(index, c, ToQString(columns[static_cast<std::size_t>(c)]));
-  }
+  // Numbered with its 1-based position, as if appended there.
+  model->replaceLine(index, model::ScriptLine(model::AppendedLineCaption(static_cast<std::size_t>(index) + 1), columns));
 }
+
+int TMain_Form::lineCount() const {
+  const ScriptModel* model = activeModel();
+  return model ? model->lineCount() : 0;
+}
+
+const model::ScriptLine* TMain_Form::lineAt(int index) const {
+  const ScriptModel* model = activeModel();
+  return model ? model->lineAt(index) : nullptr;
+}
+
+platform::MessageService& TMain_Form::messageService() noexcept { return *messages_; }
 
 // ---------------------------------------------------------------- file commands
 

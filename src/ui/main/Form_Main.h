@@ -11,6 +11,7 @@
 
 #include "model/ScriptLine.h"
 #include "ui/AppServices.h"
+#include "ui/dialogs/ActiveScript.h"
 
 class QAction;
 class QActionGroup;
@@ -51,7 +52,7 @@ enum class ToolCommand { Recorder, ProgramManager, Settings, Manual, About };
 enum class SaveResult { Saved, NothingToSave, Cancelled, Failed };
 
 // The main window: script tabs, menus, tool bar, action panel, status bar.
-class TMain_Form final : public QMainWindow {
+class TMain_Form final : public QMainWindow, public ActiveScript {
   Q_OBJECT
  public:
   static constexpr int kMaxTabs = 101;
@@ -100,8 +101,21 @@ class TMain_Form final : public QMainWindow {
   void dropFiles(const QStringList& paths);
   // Appends a line made by a panel or dialog: caption = line count after appending.
   void appendScriptLine(const model::Columns& columns);
-  // Rewrites the columns of a line (dialog edit mode), keeping its caption.
+  // Rewrites a line (dialog edit mode) in one update; its caption becomes
+  // its 1-based position.
   void rewriteScriptLine(int index, const model::Columns& columns);
+
+  // --- ActiveScript: what the action dialogs see of the window
+  int lineCount() const override;
+  const model::ScriptLine* lineAt(int index) const override;
+  void appendLine(const model::Columns& columns) override { appendScriptLine(columns); }
+  void rewriteLine(int index, const model::Columns& columns) override { rewriteScriptLine(index, columns); }
+  QString activeCaption() const override { return tabCaption(activeTab()); }
+  void markModified() override { MarkTabModified(); }
+  bool editMode() const override { return dialogEditMode_; }
+  int editedIndex() const override { return editedLineIndex_; }
+  // The box of "SHOW MESSAGE" lines.
+  platform::MessageService& messageService() noexcept;
 
   // --- File commands ---
   void NewClick();

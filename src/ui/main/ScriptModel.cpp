@@ -124,6 +124,12 @@ void ScriptModel::swapLines(int a, int b) {
   emit edited();
 }
 
+void ScriptModel::replaceLine(int row, model::ScriptLine line) {
+  if (!lineAt(row)) return;
+  lines_[static_cast<std::size_t>(row)] = std::move(line);
+  emit dataChanged(index(row, 0), index(row, kListColumns - 1));
+}
+
 void ScriptModel::setCell(int row, int textColumn, const QString& text) {
   if (!lineAt(row) || textColumn < 0 || textColumn >= model::kColumnCount) return;
   const std::string value = text.toStdString();

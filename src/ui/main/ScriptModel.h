@@ -43,6 +43,8 @@ class ScriptModel final : public QAbstractTableModel {
   void removeLines(const std::vector<int>& rows);
   void clearLines();
   void swapLines(int a, int b);
+  // Puts `line` in place of line `row`, in one update.
+  void replaceLine(int row, model::ScriptLine line);
   // Text column 0..9 of a line; a line with fewer columns grows to hold it.
   // Writing the text a cell already holds is no edit.
   void setCell(int row, int textColumn, const QString& text);
