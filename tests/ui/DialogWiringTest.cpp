@@ -34,7 +34,7 @@ class DialogWiring : public UiFixture {
 
 TEST_F(DialogWiring, ARewrittenLineIsNumberedWithItsPositionInOneUpdate) {
   auto* model = form->activeModel();
-  for (int i = 0; i < 4; ++i) model->appendLine(WindowLine("7", model::kCloseWindow));
+  model->loadLines(std::vector<model::ScriptLine>(4, WindowLine("7", model::kCloseWindow)), true);
   QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
   model::Columns c = WindowLine("", model::kActivateWindow).tenColumns();
   c[model::lvNote].clear();
@@ -42,7 +42,7 @@ TEST_F(DialogWiring, ARewrittenLineIsNumberedWithItsPositionInOneUpdate) {
   EXPECT_EQ(changes.count(), 1);
   EXPECT_EQ(captions(), (std::vector<std::string>{"7", "7", "3", "7"}));
   EXPECT_EQ(model->lines()[2].tenColumns(), c);
-  EXPECT_FALSE(form->isTabModified(0)) << "the dialog marks the tab, not the rewrite";
+  EXPECT_TRUE(form->isTabModified(0)) << "a rewrite marks its tab";
 }
 
 // Every dialog item of the panel opens its dialog in add mode, also right
@@ -65,7 +65,9 @@ TEST_F(DialogWiring, PanelItemsAndTheEditCommandOpenTheMatchingDialog) {
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   auto* model = form->activeModel();
-  for (const Case& c : cases) model->appendLine(WindowLine("1", c.keyword));
+  std::vector<model::ScriptLine> lines;
+  for (const Case& c : cases) lines.push_back(WindowLine("1", c.keyword));
+  model->loadLines(std::move(lines), true);
 
   int row = 0;
   for (const Case& c : cases) {

@@ -126,8 +126,11 @@ void ScriptModel::swapLines(int a, int b) {
 
 void ScriptModel::replaceLine(int row, model::ScriptLine line) {
   if (!lineAt(row)) return;
-  lines_[static_cast<std::size_t>(row)] = std::move(line);
+  auto& current = lines_[static_cast<std::size_t>(row)];
+  if (current == line) return;
+  current = std::move(line);
   emit dataChanged(index(row, 0), index(row, kListColumns - 1));
+  emit edited();
 }
 
 void ScriptModel::setCell(int row, int textColumn, const QString& text) {
