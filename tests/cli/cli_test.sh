@@ -215,6 +215,13 @@ case_play_usage_errors() {
   expect_err "quenvale-play: option --lines 2-99: the script has 1 lines"
 }
 case_real_run_without_a_display_fails() {
+  if [[ ${QUENVALE_CLI_X11:-1} == 0 ]]; then
+    # A build without the backend says so instead of trying a display.
+    DISPLAY=:0 run "$plays/sub.ini"
+    expect_status 1; expect_out_empty
+    expect_err "quenvale-play: this build cannot play on a display (it has no X11 backend); try --dry-run"
+    return
+  fi
   DISPLAY= run "$plays/sub.ini"
   expect_status 1; expect_out_empty
   expect_err "quenvale-play: Cannot open the X display: DISPLAY is not set"
