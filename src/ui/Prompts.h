@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace quenvale::ui {
@@ -28,6 +30,12 @@ class Prompts {
     return std::nullopt;
   }
 };
+
+// A box as WidgetPrompts shows it: the text as plain text (a message that
+// looks like HTML shows as typed), buttons in the window's language: "OK",
+// or "Có" and "Không" with the question icon.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                            bool question);
 
 // The real boxes and dialogs (QMessageBox, QFileDialog).
 class WidgetPrompts final : public Prompts {

@@ -400,8 +400,8 @@ TEST_F(ColorWiring, TheMainWindowStepsAsideWhileTheDialogIsOpen) {
   form->resize(1200, 600);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  form->activeModel()->appendLine(model::ScriptLine("1", Cols{"COLOR PIXEL", "1, 2/3", "", "", "100", "", "", "DK",
-                                                               "Window", ""}));
+  form->activeModel()->loadLines(
+      {model::ScriptLine("1", Cols{"COLOR PIXEL", "1, 2/3", "", "", "100", "", "", "DK", "Window", ""})}, true);
   bool mainVisible = true;
   bool editing = false;
   auto closeIt = [&](QWidget* modal) {
@@ -423,6 +423,7 @@ TEST_F(ColorWiring, TheMainWindowStepsAsideWhileTheDialogIsOpen) {
   EXPECT_FALSE(mainVisible);
   EXPECT_TRUE(editing);
   EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->isTabModified(0)) << "closed by its close box, the dialog changes nothing";
 }
 
 }  // namespace

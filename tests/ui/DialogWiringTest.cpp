@@ -34,7 +34,7 @@ class DialogWiring : public UiFixture {
 
 TEST_F(DialogWiring, ARewrittenLineIsNumberedWithItsPositionInOneUpdate) {
   auto* model = form->activeModel();
-  for (int i = 0; i < 4; ++i) model->appendLine(WindowLine("7", model::kCloseWindow));
+  model->loadLines(std::vector<model::ScriptLine>(4, WindowLine("7", model::kCloseWindow)), true);
   QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
   model::Columns c = WindowLine("", model::kActivateWindow).tenColumns();
   c[model::lvNote].clear();
@@ -42,7 +42,7 @@ TEST_F(DialogWiring, ARewrittenLineIsNumberedWithItsPositionInOneUpdate) {
   EXPECT_EQ(changes.count(), 1);
   EXPECT_EQ(captions(), (std::vector<std::string>{"7", "7", "3", "7"}));
   EXPECT_EQ(model->lines()[2].tenColumns(), c);
-  EXPECT_FALSE(form->isTabModified(0)) << "the dialog marks the tab, not the rewrite";
+  EXPECT_TRUE(form->isTabModified(0)) << "a rewrite marks its tab";
 }
 
 // Every dialog item of the panel opens its dialog in add mode, also right
@@ -74,7 +74,9 @@ TEST_F(DialogWiring, PanelItemsAndTheEditCommandOpenTheMatchingDialog) {
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   auto* model = form->activeModel();
-  for (const Case& c : cases) model->appendLine(WindowLine("1", c.keyword));
+  std::vector<model::ScriptLine> lines;
+  for (const Case& c : cases) lines.push_back(WindowLine("1", c.keyword));
+  model->loadLines(std::move(lines), true);
 
   int row = 0;
   for (const Case& c : cases) {
@@ -110,8 +112,8 @@ TEST_F(DialogWiring, EditingALineThroughTheWindowRewritesItAndMarksTheTab) {
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   auto* model = form->activeModel();
-  model->appendLine(WindowLine("4", model::kWaitWindow));
-  model->appendLine(WindowLine("4", model::kCloseWindow));
+  model->loadLines({WindowLine("4", model::kWaitWindow), WindowLine("4", model::kCloseWindow)}, true);
+  ASSERT_FALSE(form->isTabModified(0));
   WhenModal([](QWidget* dialog) {
     DialogRig::type(dialog, "cbbListWin", QStringLiteral("Máy tính"));
     DialogRig::click(dialog, "OK");
@@ -152,7 +154,7 @@ TEST_F(DialogWiring, AnEditThenAnAddFromThePanelAppendsAndLeavesTheEditedLine) {
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   auto* model = form->activeModel();
-  model->appendLine(WindowLine("1", model::kCopyFile));
+  model->loadLines({WindowLine("1", model::kCopyFile)}, true);
   WhenModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
   form->editLineAt(cellCentre(0, 3));
   ASSERT_TRUE(form->dialogEditMode());

@@ -5,6 +5,7 @@
 
 #include "DialogRig.h"
 #include "model/Catalogue.h"
+#include "model/Error.h"
 #include "ui/dialogs/Form_AddText2Clip.h"
 #include "ui/dialogs/Form_OpenSites.h"
 #include "ui/dialogs/Form_RunScripts.h"
@@ -22,7 +23,7 @@ class OtherDialogs : public DialogRig {};
 // A desktop opener that cannot start anything.
 class NoOpener final : public platform::Shell {
  public:
-  bool open(const std::string&) override { return false; }
+  void open(const std::string& target) override { throw Error("Cannot open \"" + target + "\": no opener"); }
 };
 
 TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {
@@ -107,8 +108,7 @@ TEST_F(OtherDialogs, TryingASiteHandsItToTheOpenerAndSaysWhenNothingStarts) {
   failing.show();
   type(&failing, "edtSite", QStringLiteral("example.org"));
   click(&failing, "Button1");
-  ASSERT_EQ(informs().size(), 1u);
-  EXPECT_TRUE(informs()[0].contains(QStringLiteral("example.org")));
+  EXPECT_EQ(informs(), Texts{QStringLiteral("Cannot open \"example.org\": no opener")});
   EXPECT_TRUE(failing.isVisible());
   EXPECT_TRUE(script.lines.empty());
 }

@@ -17,7 +17,6 @@ const QString kInstruction = QStringLiteral("Điền địa chỉ trang web cầ
 const QString kSiteLabel = QStringLiteral("Địa chỉ:");
 const QString kSiteCue = QStringLiteral("Ví dụ: www.example.com");
 const QString kNoSite = QStringLiteral("Bạn chưa nhập địa chỉ trang web !!!");
-const QString kOpenFailed = QStringLiteral("Không mở được địa chỉ \"%1\": không có chương trình nào để mở nó.");
 }  // namespace
 
 TForm_OpenSite::TForm_OpenSite(ActiveScript& script, Prompts& prompts, platform::Shell& shell, QWidget* parent)
@@ -52,14 +51,19 @@ TForm_OpenSite::TForm_OpenSite(ActiveScript& script, Prompts& prompts, platform:
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// The address goes as typed, as one argument; a failure to start says so.
+// The address goes as typed, as one argument; a failure to start is shown
+// with the desktop's own words.
 void TForm_OpenSite::Button1Click() {
   const QString site = edtSite->text();
   if (site.isEmpty()) {
     Warn(kNoSite);
     return;
   }
-  if (!shell_.open(site.toStdString())) Warn(kOpenFailed.arg(site));
+  try {
+    shell_.open(site.toStdString());
+  } catch (const std::exception& e) {
+    Warn(QString::fromUtf8(e.what()));
+  }
 }
 
 QString TForm_OpenSite::missingField() const { return edtSite->text().isEmpty() ? kNoSite : QString(); }

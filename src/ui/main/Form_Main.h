@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -81,6 +82,7 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   void setActiveTab(int position);
   ScriptView* LV(int position) const;
   QString FileNames(int position) const;
+  // The caption as the user reads it ("&" is shown as it is).
   QString tabCaption(int position) const;
   ScriptView* activeView() const;
   ScriptModel* activeModel() const;
@@ -88,8 +90,13 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   ScriptView* NewScriptTab(const QString& prefix);
   void MarkTabModified();
   bool isTabModified(int position) const;
+  // Marks the tab of `view` (whichever tab is active).
+  void markTabOf(const ScriptView* view);
   // The "Đóng" command: false when the tab stays open (its save was cancelled or failed).
   bool closeActiveTab();
+  // Closes the tab at `position`. Closing a tab that is not the active one
+  // leaves the active tab active.
+  bool closeTab(int position);
   bool LoadDroppedFile(const QString& path, int position);
   void dropFiles(const QStringList& paths);
   // Appends a line made by a panel or dialog: caption = line count after appending.
@@ -132,6 +139,9 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   void EditLineUnderPointer();
   // As EditLineUnderPointer with the pointer at `globalPos`.
   void editLineAt(const QPoint& globalPos);
+  // Enter on a list: the current line, at the current cell when that can be
+  // edited in place.
+  void editCurrentLine();
   void CommitCellEdit();
   const std::vector<model::ScriptLine>& copiedLines() const noexcept { return copiedLines_; }
   bool dialogEditMode() const noexcept { return dialogEditMode_; }
@@ -171,6 +181,9 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -192,7 +205,14 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   void startRun(int first, int last);
   void runEnded(int end, const QString& failure);
   void restoreAfterRun();
+  // Edits `row` at list column `column`; `pointed` says whether the column
+  // was hit or is to be chosen for the line.
+  void editCell(ScriptView* view, int row, int column, bool pointed);
   void startCellEdit(ScriptView* view, int row, int column);
+  // Ends the in-place editor, if open, by committing into its own line.
+  void finishCellEdit();
+  void setTabCaption(int position, const QString& caption);
+  void editFromMenu();
   void refreshPlayStopTexts();
 
   AppServices& services_;
@@ -217,9 +237,17 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   std::vector<model::ScriptLine> copiedLines_;
   bool dialogEditMode_ = false;
   int editedLineIndex_ = -1;
-  int editedRow_ = -1;
-  int editedColumn_ = -1;
+  // The cell under the in-place editor; it follows its line when lines move.
+  QPersistentModelIndex editedCell_;
   bool edit1SawEnter_ = false;
+  // Where the list's pop-up and the tab strip's pop-up were opened.
+  QPointer<ScriptView> menuView_;
+  QPersistentModelIndex menuCell_;
+  bool menuOpen_ = false;
+  int menuTab_ = -1;
+  // The recent list the menu shows, and the config.ini it was read from.
+  std::vector<std::string> recentShown_;
+  std::string recentStamp_;
 };
 
 }  // namespace quenvale::ui
