@@ -125,6 +125,12 @@ TEST_F(ColorDialog, PickingCopiesOnlyTheSourceRectangleAndFillsTheFields) {
   EXPECT_FALSE(dialog->Image1->isVisible());
   EXPECT_TRUE(dialog->lbmamau->isVisible());
   EXPECT_EQ(dialog->Edittd1->text(), QStringLiteral("200, 150")) << "the fields keep the last values";
+
+  // Closed in the middle of a pick: the picking ends with it.
+  QTest::mousePress(dialog->Image2, Qt::LeftButton);
+  dialog->close();
+  EXPECT_FALSE(dialog->Timer1->isActive());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ColorDialog, ExactlyOneMorePairIsFilledAsTheRadiosSay) {

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -433,6 +434,11 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
 
 TForm_Color::~TForm_Color() {
   if (Timer1->isActive()) QApplication::restoreOverrideCursor();
+}
+
+void TForm_Color::hideEvent(QHideEvent* event) {
+  if (Timer1->isActive() && !event->spontaneous()) Image2MouseUp();
+  TActionDialog::hideEvent(event);
 }
 
 // ---------------------------------------------------------------- picking

@@ -136,6 +136,8 @@ class TForm_Color final : public TActionDialog {
   void prefill(const model::ScriptLine& line) override;
   QString missingField() const override { return {}; }
   void opening() override;
+  // Closing while a button is still held ends the picking.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   bool waitForm() const;
