@@ -31,7 +31,9 @@ void HotKeyManager::registerHotKeys(const HotKeyArray& keys) {
   for (int id = 0; id < config::kHotKeyCount; ++id) {
     keys_[id] = keys[id];
     const platform::KeyCombo combo = config::ShortCutToHotKey(keys[id]);
-    registered_[id] = combo.valid() && hotKeys_.registerHotKey(id, combo);
+    // Stop must work whatever a running script holds down.
+    registered_[id] = combo.valid() && (id == config::kStopHotKey ? hotKeys_.registerHotKeyAnyModifiers(id, combo)
+                                                                   : hotKeys_.registerHotKey(id, combo));
     hotKeysRegistered_ = registered_[id];
   }
 }
