@@ -19,6 +19,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -104,12 +105,13 @@ class Receiver {
     clicks_.clear();
     last_ = Clock::now();
   }
-  // Waits until `done` or until nothing has arrived for `quiet`; the time of the last arrival.
-  Clock::time_point settle(const std::function<bool()>& done, milliseconds quiet, milliseconds limit) {
+  // Waits until that many characters and clicks arrived, or until nothing has
+  // arrived for `quiet`; the time of the last arrival.
+  Clock::time_point settle(std::size_t characters, std::size_t clicks, milliseconds quiet, milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (done()) break;
+      if (text_.size() >= characters && clicks_.size() >= clicks) break;
       const auto now = Clock::now();
       if (now >= deadline || now - last_ >= quiet) break;
       cv_.wait_for(lock, milliseconds(5));
@@ -205,8 +207,12 @@ pid_t Spawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 bool Wait(pid_t pid) {
@@ -324,6 +330,17 @@ struct Series {
   }
 };
 
+// A peer that fails half-way may leave keys down; the next tool must not inherit them.
+void ReleaseStuckKeys(Display* d) {
+  char keys[32];
+  XQueryKeymap(d, keys);
+  for (int code = 8; code < 256; ++code) {
+    if (keys[code / 8] & (1 << (code % 8))) XTestFakeKeyEvent(d, static_cast<KeyCode>(code), False, CurrentTime);
+  }
+  for (unsigned button = 1; button <= 5; ++button) XTestFakeButtonEvent(d, button, False, CurrentTime);
+  XSync(d, False);
+}
+
 double LoadAverage() {
   std::ifstream in("/proc/loadavg");
   double load = 0;
@@ -335,9 +352,13 @@ double LoadAverage() {
 
 int main(int argc, char** argv) {
   namespace x11 = quenvale::platform::x11;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int runs = 5;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+  bool typing = true, clicking = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--clicks") == 0) typing = false;
+    if (std::strcmp(argv[i], "--typing") == 0) clicking = false;
   }
   if (std::getenv("DISPLAY") == nullptr) {
     std::fprintf(stderr, "run me on a display: scripts/with-display.sh %s\n", "build/bench/bench_x11_vs_xdotool");
@@ -384,7 +405,7 @@ int main(int argc, char** argv) {
         }
         XSync(d, False);
         times.push_back(Seconds(Clock::now() - start) * 1e3);
-        receiver.settle([&] { return receiver.characters() >= 1000; }, milliseconds(1000), milliseconds(10000));
+        receiver.settle(1000, 0, milliseconds(1000), milliseconds(10000));
       }
       return Median(times);
     };
@@ -394,7 +415,7 @@ int main(int argc, char** argv) {
   }
 
   // Typing.
-  for (const auto& [name, text] : TypingTexts()) {
+  for (const auto& [name, text] : typing ? TypingTexts() : std::vector<Texts>{}) {
     const std::u32string want = Decode(text);
     Series ours, xdotool, xte;
     for (int r = 0; r < runs; ++r) {
@@ -404,10 +425,10 @@ int main(int argc, char** argv) {
         lib.AU3_WinActivate(title, "");
         const auto start = Clock::now();
         m.ran = type();
-        const auto last = receiver.settle([&] { return receiver.characters() >= want.size(); }, milliseconds(1500),
-                                          milliseconds(60000));
+        const auto last = receiver.settle(want.size(), 0, milliseconds(1500), milliseconds(60000));
         m.seconds = Seconds(std::max(last, start) - start);
         m.errors = Align(want, receiver.text());
+        ReleaseStuckKeys(d);
         return m;
       };
       ours.add(measure([&] {
@@ -415,10 +436,26 @@ int main(int argc, char** argv) {
         return true;
       }));
       if (Installed("xdotool")) xdotool.add(measure([&] { return Wait(Spawn({"xdotool", "type", "--delay", "0", text})) || true; }));
-      if (Installed("xte")) xte.add(measure([&] { return Wait(Spawn({"xte", "str " + text})) || true; }));
+      // xte types only what the keyboard map holds (it says so for every other character).
+      if (Installed("xte") && name == "ASCII") {
+        xte.add(measure([&] {
+          std::vector<std::string> chain{"xte"};
+          for (std::size_t pos = 0; pos < text.size();) {
+            std::string piece;
+            for (int n = 0; n < 50 && pos < text.size(); ++n) {
+              const std::size_t start = pos;
+              quenvale::utf8::Next(text, pos);
+              piece.append(text, start, pos - start);
+            }
+            chain.push_back("str " + piece);
+          }
+          return Wait(Spawn(chain)) || true;
+        }));
+      }
     }
     std::printf("typing 1,000 characters, %s:\n  quenvale %s\n  xdotool  %s\n  xte      %s\n", name.c_str(),
-                ours.describe().c_str(), xdotool.describe().c_str(), xte.describe().c_str());
+                ours.describe().c_str(), xdotool.describe().c_str(),
+                name == "ASCII" ? xte.describe().c_str() : "(types only characters of the keyboard map)");
   }
 
   // Clicks.
@@ -440,16 +477,16 @@ int main(int argc, char** argv) {
     return e;
   };
   Series ourClicks, xdoClicks, xteClicks;
-  for (int r = 0; r < runs; ++r) {
+  for (int r = 0; r < (clicking ? runs : 0); ++r) {
     auto measure = [&](const std::function<bool()>& click) {
       Measure m;
       receiver.reset();
       const auto start = Clock::now();
       m.ran = click();
-      const auto last = receiver.settle([&] { return receiver.clicks().size() >= points.size(); }, milliseconds(1500),
-                                        milliseconds(60000));
+      const auto last = receiver.settle(0, points.size(), milliseconds(1500), milliseconds(60000));
       m.seconds = Seconds(std::max(last, start) - start);
       m.errors = clickErrors();
+      ReleaseStuckKeys(d);
       return m;
     };
     ourClicks.add(measure([&] {
@@ -480,11 +517,11 @@ int main(int argc, char** argv) {
       }));
     }
   }
-  std::printf("1,000 screen clicks:\n  quenvale %s\n  xdotool  %s\n  xte      %s\n", ourClicks.describe().c_str(),
+  if (clicking) std::printf("1,000 screen clicks:\n  quenvale %s\n  xdotool  %s\n  xte      %s\n", ourClicks.describe().c_str(),
               xdoClicks.describe().c_str(), xteClicks.describe().c_str());
 
   // Stop during long Vietnamese typing: from the request to the end of the Send.
-  {
+  if (typing) {
     std::string text;
     while (quenvale::utf8::CodePointCount(text) < 20000) text += "Tiếng Việt có dấu ắ ằ ẳ ẵ ặ ố ồ ổ ỗ ộ. ";
     std::vector<double> latencies;

@@ -94,8 +94,8 @@ constexpr std::array kKeyMappings = {
 
 // Keys are flushed to the server in small groups and synced in larger ones,
 // so that a stop never has more than a moment of typing still queued.
-constexpr std::size_t kFlushEvery = 16;
-constexpr std::size_t kSyncEvery = 64;
+constexpr std::size_t kFlushEvery = 8;
+constexpr std::size_t kSyncEvery = 16;
 
 // How long a program may take to answer a ping before the keys are given
 // back all the same (it is hung, or gone).
@@ -285,6 +285,7 @@ void LendKey(XkbDescPtr to, ::KeyCode k, const KeyPair& pair) {
 
 SpareKeys::~SpareKeys() {
   if (original_ != nullptr) XkbFreeKeyboard(original_, 0, True);
+  if (work_ != nullptr) XkbFreeKeyboard(work_, 0, True);
 }
 
 void SpareKeys::apply(Display* d, const std::map<::KeyCode, KeyPair>& wanted) {
@@ -298,18 +299,17 @@ void SpareKeys::apply(Display* d, const std::map<::KeyCode, KeyPair>& wanted) {
     if (!wanted.count(code)) changed.insert(code);
   }
   if (changed.empty()) return;
-  // The keys as they were before any was lent, to give them back exactly.
+  // The keys as they were before any was lent, to give them back exactly,
+  // and the map as it is sent, kept while keys are lent (giving them back on
+  // a stop then costs no round trip).
   if (original_ == nullptr) original_ = XkbGetMap(d, kKeyParts, XkbUseCoreKbd);
-  XkbDescPtr work = XkbGetMap(d, kKeyParts, XkbUseCoreKbd);
-  if (original_ == nullptr || work == nullptr) {
-    if (work != nullptr) XkbFreeKeyboard(work, 0, True);
-    return;
-  }
+  if (work_ == nullptr) work_ = XkbGetMap(d, kKeyParts, XkbUseCoreKbd);
+  if (original_ == nullptr || work_ == nullptr) return;
   for (::KeyCode code : changed) {
     if (auto want = wanted.find(code); want != wanted.end()) {
-      LendKey(work, code, want->second);
+      LendKey(work_, code, want->second);
     } else {
-      CopyKey(original_, work, code);
+      CopyKey(original_, work_, code);
     }
   }
   // One request over the range the changed keys cover; the keys between
@@ -322,13 +322,13 @@ void SpareKeys::apply(Display* d, const std::map<::KeyCode, KeyPair>& wanted) {
   changes.num_key_syms = count;
   changes.first_key_act = first;
   changes.num_key_acts = count;
-  XkbChangeMap(d, work, &changes);
+  XkbChangeMap(d, work_, &changes);
   XSync(d, False);
-  XkbFreeKeyboard(work, 0, True);
   lent_ = wanted;
   if (lent_.empty()) {
     XkbFreeKeyboard(original_, 0, True);
-    original_ = nullptr;
+    XkbFreeKeyboard(work_, 0, True);
+    original_ = work_ = nullptr;
   }
 }
 

@@ -70,6 +70,7 @@ class SpareKeys {
   std::mutex mutex_;
   std::map<::KeyCode, KeyPair> lent_;
   XkbDescPtr original_ = nullptr;
+  XkbDescPtr work_ = nullptr;
 };
 
 // Where a symbol is on the keyboard: a key, with Shift or without.
