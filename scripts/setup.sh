@@ -12,6 +12,8 @@ packages=(
   libx11-dev libxtst-dev libxi-dev libxext-dev libxfixes-dev libgl-dev
   libxkbcommon-dev
   xvfb openbox xdotool x11-utils x11-apps x11-xkb-utils imagemagick xauth
+  xdg-utils xclip cmark-gfm librsvg2-bin
+  dpkg-dev file lintian desktop-file-utils appstream man-db
   # Programs the typing tests type into (a terminal, a GTK 3 entry), and xte for the benchmark.
   xterm zenity xautomation
 )

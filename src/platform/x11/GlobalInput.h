@@ -11,9 +11,9 @@
 
 namespace quenvale::platform::x11 {
 
-// Global hot keys (key grabs on the root) and the mouse hook (XInput2 raw
-// button events), both served by one thread with its own connection.
-class GlobalInput : public HotKeys, public MouseHook {
+// Global hot keys (key grabs on the root), served by a thread with its own
+// connection that also runs the backend's housekeeping.
+class GlobalInput : public HotKeys {
  public:
   explicit GlobalInput(const std::string& displayName);
   ~GlobalInput() override;
@@ -22,9 +22,6 @@ class GlobalInput : public HotKeys, public MouseHook {
   bool registerHotKey(int id, KeyCombo combo) override;
   bool registerHotKeyAnyModifiers(int id, KeyCombo combo) override;
   void unregisterHotKey(int id) override;
-
-  bool start(MouseHook::Handler handler) override;
-  void stop() override;
 
   // Runs `task` on the input thread after `delay` (housekeeping of the backend).
   void post(EventThread::Task task, std::chrono::milliseconds delay);
@@ -56,14 +53,9 @@ class GlobalInput : public HotKeys, public MouseHook {
   WindowManagerWatch* wmWatch_ = nullptr;
   Window wmCheck_ = 0;
   unsigned numLockMask_ = Mod2Mask;
-  int xiOpcode_ = -1;
-  bool hooking_ = false;
-  unsigned char buttonMap_[256] = {};
-  int buttonCount_ = 0;
 
   std::mutex handlerMutex_;
   HotKeys::Handler hotKeyHandler_;
-  MouseHook::Handler mouseHandler_;
 
   std::unique_ptr<EventThread> thread_;
 };
