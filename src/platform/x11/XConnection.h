@@ -59,8 +59,8 @@ class Connection {
   bool queryWindowManager();
   void setWatch(const WindowManagerWatch* watch) noexcept { watch_ = watch; }
 
-  // The screen's size, read again from the server only when `p` lies
-  // outside the size known (the screen may have grown since).
+  // `p` held to the screen. The screen's size is read again from the server
+  // only when `p` lies outside the size known (the screen may have grown).
   Point clampToScreen(Point p);
 
  private:
