@@ -582,10 +582,7 @@ std::string FakeDesktop::readScriptText(const std::string& path) {
 
 // --- Shell, power, messages
 
-bool FakeDesktop::open(const std::string& target) {
-  record("ShellOpen", {target});
-  return true;
-}
+void FakeDesktop::open(const std::string& target) { record("ShellOpen", {target}); }
 
 bool FakeDesktop::perform(PowerAction action) {
   record("Power", {PowerName(action)});

@@ -149,7 +149,7 @@ class FakeDesktop final : public AutomationLibrary,
   std::string readScriptText(const std::string& path) override;
 
   // --- Shell, Power, MessageService
-  bool open(const std::string& target) override;
+  void open(const std::string& target) override;
   bool perform(PowerAction action) override;
   void showMessage(std::string_view text) override;
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "model/Error.h"
+#include "platform/LocalServices.h"
 #include "platform/x11/Automation.h"
 #include "platform/x11/Clipboard.h"
 #include "platform/x11/GlobalInput.h"
@@ -97,6 +98,7 @@ class Backend : public X11Backend {
   MouseHook& mouseHook() override { return mouseHook_; }
   Shell& shell() override { return *shell_; }
   Power& power() override { return *power_; }
+  ClipboardKept keepClipboard(bool inBackground) override { return clipboard_.keepAfterExit(inBackground); }
 
  private:
   // Gives lent keys back once idle; keeps checking while some are still lent.
@@ -120,7 +122,7 @@ class Backend : public X11Backend {
   GlobalInput input_;
   RecordMouseHook mouseHook_;
   LogindPower ownPower_;
-  XdgShell ownShell_;
+  DesktopShell ownShell_;
   Power* power_;
   Shell* shell_;
   X11Desktop desktop_;
