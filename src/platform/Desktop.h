@@ -43,6 +43,9 @@ class Desktop {
   // One pixel; with a window the point is relative to its outer top-left
   // corner. Off screen or unreadable: kInvalidColour.
   virtual Colour readPixel(Point point, WindowId relativeTo = kNoWindow) = 0;
+  // The pixels of a screen rectangle, read at once (the colour picker's
+  // magnifier). nullopt for an empty rectangle or when nothing can be read.
+  virtual std::optional<Image> grabScreen(Rect screen) = 0;
   virtual Point cursorPos() = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace quenvale::platform {
 
@@ -42,6 +43,30 @@ using Colour = std::int64_t;
 inline constexpr Colour kInvalidColour = -1;
 constexpr Colour MakeColour(int r, int g, int b) noexcept {
   return static_cast<Colour>(r) | (static_cast<Colour>(g) << 8) | (static_cast<Colour>(b) << 16);
+}
+
+// A copy of a screen rectangle: rows top to bottom, each pixel 0xFFRRGGBB
+// (the layout of a 32-bit RGB image). What lies off the screen is black.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+};
+constexpr std::uint32_t ImagePixel(int r, int g, int b) noexcept {
+  return 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+         static_cast<std::uint32_t>(b);
+}
+// The image pixel of a GDI colour (an invalid colour is black).
+constexpr std::uint32_t PixelOfColour(Colour colour) noexcept {
+  if (colour < 0) return ImagePixel(0, 0, 0);
+  return ImagePixel(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                    static_cast<int>((colour >> 16) & 0xFF));
+}
+// The GDI colour of an image pixel.
+constexpr Colour ColourOfPixel(std::uint32_t pixel) noexcept {
+  return MakeColour(static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                    static_cast<int>(pixel & 0xFF));
 }
 
 enum class MouseButton { Left, Right, Middle };

@@ -109,6 +109,24 @@ TEST(FakeDesktop, PixelsOnScreenAndRelativeToAWindow) {
   EXPECT_EQ(desk.transcript().back(), R"(ReadPixel 200 5 "Paint")");
 }
 
+TEST(FakeDesktop, GrabsAScreenRectangleOffScreenPartsBlack) {
+  FakeDesktop desk;
+  desk.setScreenSize(100, 80);
+  desk.setBackground(MakeColour(255, 255, 255));
+  desk.setPixel({98, 0}, MakeColour(0, 0, 255));
+  desk.setPixel({99, 1}, MakeColour(0x12, 0x34, 0x56));
+  const auto image = desk.grabScreen({98, -1, 101, 2});
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 3);
+  ASSERT_EQ(image->height, 3);
+  const std::uint32_t black = 0xFF000000, white = 0xFFFFFFFF;
+  EXPECT_EQ(image->pixels, (std::vector<std::uint32_t>{black, black, black,  // row above the screen
+                                                       0xFF0000FF, white, black, white, 0xFF123456, black}));
+  EXPECT_EQ(ColourOfPixel(image->at(1, 2)), MakeColour(0x12, 0x34, 0x56));
+  EXPECT_EQ(desk.transcript().back(), "GrabScreen 98 -1 3 3");
+  EXPECT_EQ(desk.grabScreen({5, 5, 5, 9}), std::nullopt);
+}
+
 TEST(FakeDesktop, VirtualTimeFiresScheduledEventsInOrder) {
   FakeDesktop desk;
   StopSignal stop;

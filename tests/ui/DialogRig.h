@@ -19,6 +19,11 @@
 #include "platform/fake/FakeDesktop.h"
 #include "ui/dialogs/ActiveScript.h"
 
+// Readable QStrings in test failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace quenvale::ui::testing {
 
 // A script tab as the dialogs see it: a plain list and a caption.
@@ -88,10 +93,12 @@ class DialogRig : public ::testing::Test {
     }
   }
 
+  // A click as the user's: nothing on a hidden or disabled button. (Two
+  // QTest clicks in a row at the same spot would make a double click.)
   static void click(QWidget* dialog, const char* name) {
     auto* button = find<QAbstractButton>(dialog, name);
     ASSERT_TRUE(button->isVisible()) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
+    button->click();
   }
 
   static bool enabled(QWidget* dialog, const char* name) { return find<QWidget>(dialog, name)->isEnabled(); }

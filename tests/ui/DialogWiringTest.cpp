@@ -60,6 +60,15 @@ TEST_F(DialogWiring, PanelItemsAndTheEditCommandOpenTheMatchingDialog) {
       {"btnMoveWindow", model::kMoveWindow, "Form_MoveWindow"},
       {"btnActivateWindow", model::kActivateWindow, "Form_ActivateWindow"},
       {"btnIfWindowExist", model::kIfExistWindow, "Form_IFWindowExist"},
+      {"btnOpenFile", model::kOpenFile, "Form_OpenFile"},
+      {"btnCopyFile", model::kCopyFile, "Form_CopyFile"},
+      {"btnDelFile", model::kDeleteFile, "Form_DelFile"},
+      {"btnIfFileExist", model::kIfExistFile, "Form_IFFileExist"},
+      {"btnAddText2Clip", model::kPutClipboard, "Form_AddText2ClipBoard"},
+      {"btnShowMsg", model::kShowMessage, "Form_ShowMsg"},
+      {"btnOpenSite", model::kOpenSite, "Form_OpenSite"},
+      {"btnShutDown", model::kShutDown, "Form_ShutDown"},
+      {"btnRunScript", model::kRunScript, "Form_RunScript"},
   };
   form->resize(1200, 600);
   form->show();
@@ -94,7 +103,7 @@ TEST_F(DialogWiring, PanelItemsAndTheEditCommandOpenTheMatchingDialog) {
     EXPECT_FALSE(editing) << c.button;
     ++row;
   }
-  EXPECT_EQ(model->lineCount(), 5);
+  EXPECT_EQ(model->lineCount(), 14);
   EXPECT_FALSE(form->isTabModified(0)) << "cancelled dialogs change nothing";
 }
 
@@ -116,6 +125,50 @@ TEST_F(DialogWiring, EditingALineThroughTheWindowRewritesItAndMarksTheTab) {
   EXPECT_EQ(line.columns[model::lvX], "Máy tính");
   EXPECT_EQ(line.columns[model::lvNote], "");
   EXPECT_EQ(form->tabCaption(0), QStringLiteral("Kịch bản 0 *"));
+}
+
+TEST_F(DialogWiring, TheDirectClipboardItemsAppendAtOnceAndMarkTheTab) {
+  fill(4);
+  form->editLineAt(QPoint(-1000, -1000));  // nothing under the pointer, nothing selected
+  for (const char* button : {"btnClearClipboard", "btnPasteClipboard"}) {
+    QMetaObject::invokeMethod(form->findChild<QObject*>(QLatin1String(button)), "click");
+  }
+  EXPECT_EQ(captions(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+  auto expected = [](std::string_view keyword) {
+    model::Columns c{};
+    c[model::lvKeyBoard] = std::string(keyword);
+    c[model::lvDelay] = "1";
+    c[model::lvFilter] = "Window";
+    return c;
+  };
+  EXPECT_EQ(form->activeModel()->lines()[4].tenColumns(), expected(model::kClearClipboard));
+  EXPECT_EQ(form->activeModel()->lines()[5].tenColumns(), expected(model::kPasteFromClipboard));
+  EXPECT_TRUE(form->isTabModified(0));
+  prompts.answers = {Answer::No};
+  EXPECT_TRUE(form->closeActiveTab());
+  EXPECT_EQ(prompts.count(QStringLiteral("ask")), 1) << "closing asks before the lines are lost";
+}
+
+TEST_F(DialogWiring, AnEditThenAnAddFromThePanelAppendsAndLeavesTheEditedLine) {
+  form->resize(1200, 600);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto* model = form->activeModel();
+  model->appendLine(WindowLine("1", model::kCopyFile));
+  WhenModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+  form->editLineAt(cellCentre(0, 3));
+  ASSERT_TRUE(form->dialogEditMode());
+  prompts.openAnswers = {QStringLiteral("/tmp/gone.txt")};
+  WhenModal([](QWidget* dialog) {
+    DialogRig::click(dialog, "btnOpen");
+    DialogRig::click(dialog, "OK");
+  });
+  QMetaObject::invokeMethod(form->findChild<QObject*>(QStringLiteral("btnDelFile")), "click");
+  ASSERT_EQ(model->lineCount(), 2);
+  EXPECT_EQ(model->lines()[0].columns[model::lvKeyBoard], "COPY FILE");
+  EXPECT_EQ(model->lines()[1].caption, "2");
+  EXPECT_EQ(model->lines()[1].columns[model::lvKeyBoard], "DELETE FILE");
+  EXPECT_EQ(model->lines()[1].columns[model::lvX], "/tmp/gone.txt");
 }
 
 }  // namespace

@@ -68,10 +68,12 @@ TEST_F(WindowDialogs, XongIsEnabledByAChangeOfTheUserAndStaysEnabled) {
   dialog->show();
   dialog->cbbListWin->textActivated(QStringLiteral("Editor"));  // picked from the list
   EXPECT_TRUE(dialog->OK->isEnabled());
+  dialog->OK->setFocus();
   dialog->hide();
   script.mode = false;
   dialog->show();
   EXPECT_TRUE(dialog->OK->isEnabled());
+  EXPECT_EQ(dialog->focusWidget(), dialog->cbbListWin) << "each opening starts on the first field";
 }
 
 TEST_F(WindowDialogs, AnEmptyTitleInAddModeIsReportedAndStillMarksTheTab) {
@@ -177,7 +179,7 @@ TEST_F(WindowDialogs, MovePositionButtonReadsTheOuterRectangleOfTheExactTitle) {
   EXPECT_EQ(dialog->edth->text(), QStringLiteral("1030"));
 
   // No window of exactly that title: nothing changes.
-  type(dialog.get(), "cbbListWin", QStringLiteral("Cal"));
+  type(dialog.get(), "cbbListWin", QStringLiteral("Máy tính"));
   click(dialog.get(), "btnGetPos");
   EXPECT_EQ(dialog->edtx->text(), QStringLiteral("-8"));
 

@@ -118,6 +118,23 @@ TEST_F(WindowsTest, ReadsPixelsOfTheScreenAndOfAWindow) {
   EXPECT_EQ(desk->readPixel({5, 5}, 0x7FFFFFF0), platform::kInvalidColour);
 }
 
+TEST_F(WindowsTest, GrabsAScreenRectangleInOneRead) {
+  Window w = show({"Quenvale grab", "Colours", {400, 200, 440, 230}, 0xFF0000});
+  const Point o = client.origin(w);
+  const auto image = desk->grabScreen({o.x - 2, o.y - 2, o.x + 3, o.y + 3});
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 5);
+  ASSERT_EQ(image->height, 5);
+  EXPECT_EQ(platform::ColourOfPixel(image->at(2, 2)), 255);  // pure red reads 255
+  EXPECT_EQ(platform::ColourOfPixel(image->at(4, 4)), desk->readPixel({o.x + 2, o.y + 2}));
+  // Off the screen stays black; nothing is read there.
+  const auto corner = desk->grabScreen({-3, -3, 2, 2});
+  ASSERT_TRUE(corner);
+  EXPECT_EQ(corner->at(0, 0), 0xFF000000u);
+  EXPECT_EQ(platform::ColourOfPixel(corner->at(3, 3)), desk->readPixel({0, 0}));
+  EXPECT_EQ(desk->grabScreen({10, 10, 10, 20}), std::nullopt);
+}
+
 TEST_F(WindowsTest, MovesResizesAndRenames) {
   Window w = show({"Quenvale mover", "Mover", {100, 100, 300, 250}});
   ASSERT_EQ(lib->AU3_WinMove("Quenvale mov", "", 210, 180, 400, 300), 1);

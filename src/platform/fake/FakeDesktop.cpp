@@ -335,6 +335,20 @@ Colour FakeDesktop::readPixel(Point point, WindowId relativeTo) {
   return screenPixelLocked(screen);
 }
 
+std::optional<Image> FakeDesktop::grabScreen(Rect screen) {
+  std::lock_guard lock(mutex_);
+  recordLocked("GrabScreen", {screen.left, screen.top, screen.width(), screen.height()});
+  if (screen.width() <= 0 || screen.height() <= 0) return std::nullopt;
+  Image image{screen.width(), screen.height(), {}};
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  for (int y = screen.top; y < screen.bottom; ++y) {
+    for (int x = screen.left; x < screen.right; ++x) {
+      image.pixels.push_back(PixelOfColour(screenPixelLocked({x, y})));
+    }
+  }
+  return image;
+}
+
 Point FakeDesktop::cursorPos() {
   std::lock_guard lock(mutex_);
   return cursor_;

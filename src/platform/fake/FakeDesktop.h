@@ -136,6 +136,8 @@ class FakeDesktop final : public AutomationLibrary,
   bool hideWindow(WindowId window) override;
   bool showWindow(WindowId window) override;
   Colour readPixel(Point point, WindowId relativeTo = kNoWindow) override;
+  // Recorded as GrabScreen LEFT TOP WIDTH HEIGHT; pixels that read -1 are black.
+  std::optional<Image> grabScreen(Rect screen) override;
   Point cursorPos() override;
 
   // --- Clock

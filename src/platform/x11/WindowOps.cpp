@@ -472,6 +472,43 @@ bool SetMaximised(Connection& c, Window w, bool maximised) {
                          static_cast<long>(c.atoms().netWmStateMaxHorz), kSourcePager);
 }
 
+namespace {
+
+// Pixel values of the default visual as 8-bit red, green and blue.
+class PixelDecoder {
+ public:
+  explicit PixelDecoder(Connection& c) : d_(c.display()), screen_(c.screen()), visual_(DefaultVisual(d_, screen_)) {
+    trueColour_ = visual_->c_class == TrueColor || visual_->c_class == DirectColor;
+  }
+  // 0xFFRRGGBB.
+  std::uint32_t decode(unsigned long pixel) const {
+    if (trueColour_) {
+      return ImagePixel(component(pixel, visual_->red_mask), component(pixel, visual_->green_mask),
+                        component(pixel, visual_->blue_mask));
+    }
+    XColor colour{};
+    colour.pixel = pixel;
+    XQueryColor(d_, DefaultColormap(d_, screen_), &colour);
+    return ImagePixel(colour.red >> 8, colour.green >> 8, colour.blue >> 8);
+  }
+
+ private:
+  static int component(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const unsigned long value = (pixel & mask) >> shift;
+    return static_cast<int>(value * 255 / ((1UL << bits) - 1));
+  }
+
+  Display* d_;
+  int screen_;
+  Visual* visual_;
+  bool trueColour_ = true;
+};
+
+}  // namespace
+
 Colour ReadScreenPixel(Connection& c, Point p) {
   Display* d = c.display();
   if (p.x < 0 || p.y < 0 || p.x >= DisplayWidth(d, c.screen()) || p.y >= DisplayHeight(d, c.screen())) {
@@ -485,21 +522,35 @@ Colour ReadScreenPixel(Connection& c, Point p) {
   }
   const unsigned long pixel = XGetPixel(image, 0, 0);
   XDestroyImage(image);
-  Visual* visual = DefaultVisual(d, c.screen());
-  if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
-    auto component = [pixel](unsigned long mask) {
-      if (mask == 0) return 0;
-      const int shift = std::countr_zero(mask);
-      const int bits = std::popcount(mask);
-      const unsigned long value = (pixel & mask) >> shift;
-      return static_cast<int>(value * 255 / ((1UL << bits) - 1));
-    };
-    return MakeColour(component(visual->red_mask), component(visual->green_mask), component(visual->blue_mask));
+  return ColourOfPixel(PixelDecoder(c).decode(pixel));
+}
+
+std::optional<Image> GrabScreen(Connection& c, Rect screen) {
+  if (screen.width() <= 0 || screen.height() <= 0) return std::nullopt;
+  Display* d = c.display();
+  Image out{screen.width(), screen.height(),
+            std::vector<std::uint32_t>(static_cast<std::size_t>(screen.width()) * static_cast<std::size_t>(screen.height()),
+                                       ImagePixel(0, 0, 0))};
+  // Only the part on the root: XGetImage fails for anything outside it.
+  const int left = std::max(screen.left, 0);
+  const int top = std::max(screen.top, 0);
+  const int right = std::min(screen.right, DisplayWidth(d, c.screen()));
+  const int bottom = std::min(screen.bottom, DisplayHeight(d, c.screen()));
+  if (left >= right || top >= bottom) return out;
+  ErrorTrap trap(d);
+  XImage* image = XGetImage(d, c.root(), left, top, static_cast<unsigned>(right - left),
+                            static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+  if (image == nullptr || trap.failed()) {
+    if (image) XDestroyImage(image);
+    return std::nullopt;
   }
-  XColor colour{};
-  colour.pixel = pixel;
-  XQueryColor(d, DefaultColormap(d, c.screen()), &colour);
-  return MakeColour(colour.red >> 8, colour.green >> 8, colour.blue >> 8);
+  const PixelDecoder decoder(c);
+  for (int y = top; y < bottom; ++y) {
+    std::uint32_t* row = out.pixels.data() + static_cast<std::size_t>(y - screen.top) * static_cast<std::size_t>(out.width);
+    for (int x = left; x < right; ++x) row[x - screen.left] = decoder.decode(XGetPixel(image, x - left, y - top));
+  }
+  XDestroyImage(image);
+  return out;
 }
 
 Point PointerPosition(Connection& c) {

@@ -62,6 +62,9 @@ bool Minimise(Connection& c, Window w);
 bool SetMaximised(Connection& c, Window w, bool maximised);
 
 Colour ReadScreenPixel(Connection& c, Point p);
+// One XGetImage of the part of `screen` that lies on the root window; the
+// rest stays black. nullopt for an empty rectangle or a failed read.
+std::optional<Image> GrabScreen(Connection& c, Rect screen);
 Point PointerPosition(Connection& c);
 
 }  // namespace quenvale::platform::x11

@@ -61,6 +61,7 @@ class X11Desktop : public Desktop {
     return ReadScreenPixel(conn, point);
   }
 
+  std::optional<Image> grabScreen(Rect screen) override { return GrabScreen(c(), screen); }
   Point cursorPos() override { return PointerPosition(c()); }
 
  private:

@@ -70,6 +70,13 @@ void TActionDialog::showEvent(QShowEvent* event) {
 void TActionDialog::FormActivate() {
   if (const model::ScriptLine* line = editedLine()) prefill(*line);
   opened();
+  // Each opening starts on the first field, not on the button pressed last time.
+  for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+      w->setFocus(Qt::TabFocusReason);
+      break;
+    }
+  }
 }
 
 void TActionDialog::OKClick() {

@@ -5,10 +5,18 @@
 #include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "ScriptedPrompts.h"
+#include "platform/LocalServices.h"
+#include "platform/x11/X11Backend.h"
+#include "ui/AppServices.h"
+#include "ui/main/Form_Main.h"
 
 namespace quenvale::ui::testing {
 
@@ -31,5 +39,35 @@ inline bool WaitFor(const std::function<bool()>& done, int ms) {
   }
   return true;
 }
+
+// Shows a test window of its own at `geometry`; true once it is on screen.
+inline bool ShowTestWindow(QWidget& window, const QString& title, const QRect& geometry) {
+  window.setWindowTitle(title);
+  window.setGeometry(geometry);
+  window.show();
+  return QTest::qWaitForWindowExposed(&window);
+}
+
+// The main window on the real X11 backend with scripted prompts and its own
+// config folder; runs do not minimise it.
+struct DisplayApp {
+  std::unique_ptr<platform::x11::X11Backend> backend = platform::x11::X11Backend::Open();
+  platform::SteadyClock clock;
+  platform::PosixFileSystem files;
+  ScriptedPrompts prompts;
+  QTemporaryDir dir;
+  AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
+                       clock,                 files,              backend->shell(),   prompts,
+                       dir.path().toStdString()};
+  TMain_Form form{services};
+
+  DisplayApp() { form.setOptions(MainOptions{.minimize = [] { return false; }}); }
+  // The window at (0, 420); true once it is on screen.
+  bool show() {
+    form.move(0, 420);
+    form.show();
+    return QTest::qWaitForWindowExposed(&form);
+  }
+};
 
 }  // namespace quenvale::ui::testing

@@ -40,24 +40,12 @@ model::ScriptLine ClickLine(int n, const std::string& title, QPoint at) {
 TEST(EndToEnd, AnOpenedScriptPlaysItsClicksIntoATestWindow) {
   const QString title = QStringLiteral("Quenvale click target");
   PressRecorder target;
-  target.setWindowTitle(title);
-  target.setGeometry(820, 80, 320, 240);
-  target.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
-
-  auto backend = platform::x11::X11Backend::Open();
-  platform::SteadyClock clock;
-  platform::PosixFileSystem files;
-  ScriptedPrompts prompts;
-  QTemporaryDir dir;
-  AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
-                       clock,                 files,              backend->shell(),   prompts,
-                       dir.path().toStdString()};
-  TMain_Form form(services);
-  form.setOptions(MainOptions{.minimize = [] { return false; }});
-  form.move(0, 420);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(ShowTestWindow(target, title, QRect(820, 80, 320, 240)));
+  DisplayApp app;
+  ASSERT_TRUE(app.show());
+  TMain_Form& form = app.form;
+  QTemporaryDir& dir = app.dir;
+  ScriptedPrompts& prompts = app.prompts;
 
   // A window-mode click at (40, 50) of the target, then a capture-mode click
   // at the screen point of (200, 150) of the target.

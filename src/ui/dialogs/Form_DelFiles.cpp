@@ -1,0 +1,34 @@
+#include "ui/dialogs/Form_DelFiles.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "model/Catalogue.h"
+
+namespace quenvale::ui {
+
+namespace {
+const QString kCaption = QStringLiteral("Xóa một tập tin");
+const QString kInstruction = QStringLiteral("Chọn tên tập tin cần xóa để thêm vào kịch bản");
+const QString kCue = QStringLiteral("Chọn tên tập tin cần xóa");
+}  // namespace
+
+TForm_DelFile::TForm_DelFile(ActiveScript& script, Prompts& prompts, QWidget* parent)
+    : TFileDialog(script, prompts, QStringLiteral("Form_DelFile"), kCaption, kCue, parent) {
+  useOrdinaryBorderIcons();
+  btnOpen = makeButton(QStringLiteral("btnOpen"), dialog_texts::kBrowse);
+
+  layOut(btnOpen, kInstruction);
+
+  connect(btnOpen, &QPushButton::clicked, this, &TForm_DelFile::btnOpenClick);
+}
+
+// Only a browse enables "Xong"; typing a path does not.
+void TForm_DelFile::btnOpenClick() { browsePath(); }
+
+// Keyword, path and wait; the note is not kept.
+model::Columns TForm_DelFile::line() const { return fileLine(model::kDeleteFile); }
+
+void TForm_DelFile::prefill(const model::ScriptLine& line) { prefillFile(line); }
+
+}  // namespace quenvale::ui

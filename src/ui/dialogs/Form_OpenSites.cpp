@@ -1,0 +1,81 @@
+#include "ui/dialogs/Form_OpenSites.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "model/Catalogue.h"
+#include "platform/Services.h"
+#include "ui/Common.h"
+
+namespace quenvale::ui {
+
+namespace {
+const QString kCaption = QStringLiteral("Mở một trang web");
+const QString kInstruction = QStringLiteral("Điền địa chỉ trang web cần mở");
+const QString kSiteLabel = QStringLiteral("Địa chỉ:");
+const QString kSiteCue = QStringLiteral("Ví dụ: www.example.com");
+const QString kNoSite = QStringLiteral("Bạn chưa nhập địa chỉ trang web !!!");
+const QString kOpenFailed = QStringLiteral("Không mở được địa chỉ \"%1\": không có chương trình nào để mở nó.");
+}  // namespace
+
+TForm_OpenSite::TForm_OpenSite(ActiveScript& script, Prompts& prompts, platform::Shell& shell, QWidget* parent)
+    : TActionDialog(script, prompts, QStringLiteral("Form_OpenSite"), kCaption, parent), shell_(shell) {
+  edtSite = makeEdit(QStringLiteral("edtSite"));
+  edtSite->setPlaceholderText(kSiteCue);
+  edtSite->setMinimumWidth(320);
+  edtSleep = makeDigitsEdit(QStringLiteral("edtSleep"), QStringLiteral("1"));
+  Button1 = makeButton(QStringLiteral("Button1"), dialog_texts::kTry);
+  Button2 = makeButton(QStringLiteral("Button2"), dialog_texts::kDone, false);
+  Button3 = makeButton(QStringLiteral("Button3"), dialog_texts::kCancel);
+
+  auto* siteRow = new QHBoxLayout;
+  auto* siteLabel = new QLabel(kSiteLabel, this);
+  siteLabel->setBuddy(edtSite);
+  siteRow->addWidget(siteLabel);
+  siteRow->addWidget(edtSite, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(siteRow);
+  layout->addLayout(waitRow(edtSleep, dialog_texts::kWaitLabelShort));
+  layout->addWidget(makeInstruction(kInstruction));
+  layout->addLayout(buttonRow({Button1, Button2, Button3}));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Any change of the address, the edit-mode prefill included, enables both.
+  connect(edtSite, &QLineEdit::textChanged, this, [this] {
+    Button1->setEnabled(true);
+    Button2->setEnabled(true);
+  });
+  connect(Button1, &QPushButton::clicked, this, &TForm_OpenSite::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TActionDialog::OKClick);
+  connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// The address goes as typed, as one argument; a failure to start says so.
+void TForm_OpenSite::Button1Click() {
+  const QString site = edtSite->text();
+  if (site.isEmpty()) {
+    Warn(kNoSite);
+    return;
+  }
+  if (!shell_.open(site.toStdString())) Warn(kOpenFailed.arg(site));
+}
+
+QString TForm_OpenSite::missingField() const { return edtSite->text().isEmpty() ? kNoSite : QString(); }
+
+// The address and the wait; editing keeps the line's note.
+model::Columns TForm_OpenSite::line() const {
+  model::Columns c = WindowLine(model::kOpenSite);
+  c[model::lvX] = edtSite->text().toStdString();
+  c[model::lvDelay] = edtSleep->text().toStdString();
+  c[model::lvNote] = editedNote();
+  return c;
+}
+
+void TForm_OpenSite::prefill(const model::ScriptLine& line) {
+  edtSite->setText(ToQString(line.columnOrEmpty(model::lvX)));
+  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+}
+
+}  // namespace quenvale::ui

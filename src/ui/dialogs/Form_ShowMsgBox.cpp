@@ -1,0 +1,62 @@
+#include "ui/dialogs/Form_ShowMsgBox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "model/Catalogue.h"
+#include "platform/Services.h"
+#include "ui/Common.h"
+
+namespace quenvale::ui {
+
+namespace {
+const QString kCaption = QStringLiteral("Hiện thông báo");
+const QString kInstruction = QStringLiteral("Nhập văn bản cần thêm vào hộp văn bản");
+}  // namespace
+
+TForm_ShowMsg::TForm_ShowMsg(ActiveScript& script, Prompts& prompts, platform::MessageService& messages,
+                             QWidget* parent)
+    : TTextDialog(script, prompts, QStringLiteral("Form_ShowMsg"), kCaption, parent), messages_(messages) {
+  edtSleep = makeDigitsEdit(QStringLiteral("edtSleep"), QStringLiteral("1"));
+  Button4 = makeButton(QStringLiteral("Button4"), dialog_texts::kTry, false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Memo1);
+  layout->addLayout(waitRow(edtSleep, dialog_texts::kWaitLabel));
+  layout->addWidget(makeInstruction(kInstruction));
+  layout->addLayout(buttonRow({Button1, Button4, Button2, Button3}));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Button4, &QPushButton::clicked, this, &TForm_ShowMsg::Button4Click);
+}
+
+void TForm_ShowMsg::Memo1Change() {
+  TTextDialog::Memo1Change();
+  Button4->setEnabled(true);
+}
+
+void TForm_ShowMsg::Button1Click() {
+  TTextDialog::Button1Click();
+  Button4->setEnabled(false);
+}
+
+void TForm_ShowMsg::Button4Click() { messages_.showMessage(memoText()); }
+
+// The whole text and the wait; editing keeps the line's note.
+model::Columns TForm_ShowMsg::line() const {
+  model::Columns c = WindowLine(model::kShowMessage);
+  c[model::lvX] = memoText();
+  c[model::lvDelay] = edtSleep->text().toStdString();
+  c[model::lvNote] = editedNote();
+  return c;
+}
+
+void TForm_ShowMsg::prefill(const model::ScriptLine& line) {
+  Memo1->setPlainText(ToQString(line.columnOrEmpty(model::lvX)));
+  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+}
+
+}  // namespace quenvale::ui

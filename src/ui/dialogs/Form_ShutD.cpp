@@ -1,0 +1,65 @@
+#include "ui/dialogs/Form_ShutD.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "model/Catalogue.h"
+#include "ui/Common.h"
+
+namespace quenvale::ui {
+
+namespace {
+const QString kCaption = QStringLiteral("Tắt máy tính");
+const QString kInstruction = QStringLiteral("Chọn hành động thêm vào kịch bản");
+const QString kActionLabel = QStringLiteral("Hành động:");
+}  // namespace
+
+TForm_ShutDown::TForm_ShutDown(ActiveScript& script, Prompts& prompts, QWidget* parent)
+    : TActionDialog(script, prompts, QStringLiteral("Form_ShutDown"), kCaption, parent) {
+  useOrdinaryBorderIcons();
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  for (const std::string_view entry :
+       {model::kPowerShutDown, model::kPowerLogOff, model::kPowerRestart, model::kPowerSleep}) {
+    ComboBox1->addItem(ToQString(entry));
+  }
+  ComboBox1->setCurrentIndex(-1);
+  edtSleep = makeDigitsEdit(QStringLiteral("edtSleep"), QStringLiteral("1"));
+  Button2 = makeButton(QStringLiteral("Button2"), dialog_texts::kDone);
+  Button3 = makeButton(QStringLiteral("Button3"), dialog_texts::kCancel);
+
+  auto* actionRow = new QHBoxLayout;
+  auto* actionLabel = new QLabel(kActionLabel, this);
+  actionLabel->setBuddy(ComboBox1);
+  actionRow->addWidget(actionLabel);
+  actionRow->addWidget(ComboBox1, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(actionRow);
+  layout->addLayout(waitRow(edtSleep, dialog_texts::kWaitLabelShort));
+  layout->addWidget(makeInstruction(kInstruction));
+  layout->addLayout(buttonRow({Button2, Button3}));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Button2, &QPushButton::clicked, this, &TActionDialog::OKClick);
+  connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// The chosen entry (empty when none) and the wait; editing keeps the note.
+model::Columns TForm_ShutDown::line() const {
+  model::Columns c = WindowLine(model::kShutDown);
+  c[model::lvX] = ComboBox1->currentIndex() < 0 ? std::string() : ComboBox1->currentText().toStdString();
+  c[model::lvDelay] = edtSleep->text().toStdString();
+  c[model::lvNote] = editedNote();
+  return c;
+}
+
+void TForm_ShutDown::prefill(const model::ScriptLine& line) {
+  ComboBox1->setCurrentIndex(
+      ComboBox1->findText(ToQString(line.columnOrEmpty(model::lvX)), Qt::MatchExactly | Qt::MatchCaseSensitive));
+  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+}
+
+}  // namespace quenvale::ui
