@@ -5,6 +5,7 @@
 
 #include "DialogRig.h"
 #include "model/Catalogue.h"
+#include "model/Error.h"
 #include "ui/dialogs/Form_AddText2Clip.h"
 #include "ui/dialogs/Form_OpenSites.h"
 #include "ui/dialogs/Form_RunScripts.h"
@@ -22,7 +23,7 @@ class OtherDialogs : public DialogRig {};
 // A desktop opener that cannot start anything.
 class NoOpener final : public platform::Shell {
  public:
-  bool open(const std::string&) override { return false; }
+  void open(const std::string& target) override { throw Error("xdg-open cannot be started for " + target); }
 };
 
 TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {
@@ -109,6 +110,7 @@ TEST_F(OtherDialogs, TryingASiteHandsItToTheOpenerAndSaysWhenNothingStarts) {
   click(&failing, "Button1");
   ASSERT_EQ(informs().size(), 1u);
   EXPECT_TRUE(informs()[0].contains(QStringLiteral("example.org")));
+  EXPECT_TRUE(informs()[0].contains(QStringLiteral("cannot be started"))) << "the reason is shown";
   EXPECT_TRUE(failing.isVisible());
   EXPECT_TRUE(script.lines.empty());
 }

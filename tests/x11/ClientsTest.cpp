@@ -107,7 +107,10 @@ class ClientsTest : public ::testing::Test {
     ASSERT_EQ(lib->AU3_WinWait(title, "", 20000), 1) << title;
     // A program still starting up on a busy machine may take a while to accept the focus.
     int active = 0;
-    for (int attempt = 0; attempt < 10 && active == 0; ++attempt) active = lib->AU3_WinActivate(title, "");
+    for (int attempt = 0; attempt < 20 && active == 0; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      active = lib->AU3_WinActivate(title, "");
+    }
     ASSERT_EQ(active, 1) << title;
   }
 

@@ -8,6 +8,7 @@
 #include "model/Catalogue.h"
 #include "platform/Services.h"
 #include "ui/Common.h"
+#include "ui/Prompts.h"
 
 namespace quenvale::ui {
 
@@ -17,7 +18,6 @@ const QString kInstruction = QStringLiteral("Điền địa chỉ trang web cầ
 const QString kSiteLabel = QStringLiteral("Địa chỉ:");
 const QString kSiteCue = QStringLiteral("Ví dụ: www.example.com");
 const QString kNoSite = QStringLiteral("Bạn chưa nhập địa chỉ trang web !!!");
-const QString kOpenFailed = QStringLiteral("Không mở được địa chỉ \"%1\": không có chương trình nào để mở nó.");
 }  // namespace
 
 TForm_OpenSite::TForm_OpenSite(ActiveScript& script, Prompts& prompts, platform::Shell& shell, QWidget* parent)
@@ -59,7 +59,7 @@ void TForm_OpenSite::Button1Click() {
     Warn(kNoSite);
     return;
   }
-  if (!shell_.open(site.toStdString())) Warn(kOpenFailed.arg(site));
+  OpenOrTell(shell_, prompts(), this, site.toStdString());
 }
 
 QString TForm_OpenSite::missingField() const { return edtSite->text().isEmpty() ? kNoSite : QString(); }
