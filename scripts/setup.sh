@@ -10,9 +10,12 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
   libx11-dev libxtst-dev libxi-dev libxext-dev libxfixes-dev libgl-dev
-  xvfb openbox xdotool x11-utils x11-apps imagemagick xauth
+  libxkbcommon-dev
+  xvfb openbox xdotool x11-utils x11-apps x11-xkb-utils imagemagick xauth
   xdg-utils xclip cmark-gfm librsvg2-bin
   dpkg-dev file lintian desktop-file-utils appstream man-db
+  # Programs the typing tests type into (a terminal, a GTK 3 entry), and xte for the benchmark.
+  xterm zenity xautomation
 )
 
 # One query for all: packages dpkg does not know are simply not listed.

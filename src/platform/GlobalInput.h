@@ -16,6 +16,9 @@ class HotKeys {
   virtual void setHandler(Handler handler) = 0;
   // False when the combination cannot be had (taken by another program).
   virtual bool registerHotKey(int id, KeyCombo combo) = 0;
+  // The same for a key that must work whatever other modifiers are held
+  // besides its own (the stop key, while a script holds Shift down).
+  virtual bool registerHotKeyAnyModifiers(int id, KeyCombo combo) { return registerHotKey(id, combo); }
   virtual void unregisterHotKey(int id) = 0;
 };
 

@@ -4,6 +4,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "model/Error.h"
+#include "platform/Services.h"
+#include "ui/Texts.h"
+
 namespace quenvale::ui {
 
 namespace {
@@ -11,7 +15,19 @@ const QString kOk = QStringLiteral("OK");
 const QString kYes = QStringLiteral("Có");
 const QString kNo = QStringLiteral("Không");
 const QString kCancel = QStringLiteral("Hủy");
+const QString kCannotOpen = QStringLiteral("Không mở được \"%1\": %2");
 }  // namespace
+
+bool OpenOrTell(platform::Shell& shell, Prompts& prompts, QWidget* parent, const std::string& target) {
+  try {
+    shell.open(target);
+    return true;
+  } catch (const Error& e) {
+    prompts.inform(parent, texts::kInfoCaption,
+                   kCannotOpen.arg(QString::fromStdString(target), QString::fromStdString(e.what())));
+    return false;
+  }
+}
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
                                             bool question) {

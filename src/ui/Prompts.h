@@ -4,9 +4,14 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QMessageBox;
 class QWidget;
+
+namespace quenvale::platform {
+class Shell;
+}
 
 namespace quenvale::ui {
 
@@ -36,6 +41,10 @@ class Prompts {
 // or "Có" and "Không" with the question icon.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
                                             bool question);
+
+// Hands `target` to the desktop's opener. When nothing could be started the
+// box says so, naming the target and the reason; returns false then.
+bool OpenOrTell(platform::Shell& shell, Prompts& prompts, QWidget* parent, const std::string& target);
 
 // The real boxes and dialogs (QMessageBox, QFileDialog).
 class WidgetPrompts final : public Prompts {

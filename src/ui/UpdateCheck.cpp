@@ -106,7 +106,7 @@ VersionRequest* StartUpdateCheck(QWidget* window, const config::Addresses& addre
     if (!OffersUpgrade(reply)) return;
     if (prompts.ask(window, texts::kQuestionCaption, kNewVersionQuestion) == Answer::Yes &&
         config::IsWebAddress(site)) {
-      shell.open(site);
+      OpenOrTell(shell, prompts, window, site);
     }
   });
   // From the event loop's first turn: setting up the network costs the

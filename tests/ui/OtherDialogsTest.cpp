@@ -23,7 +23,7 @@ class OtherDialogs : public DialogRig {};
 // A desktop opener that cannot start anything.
 class NoOpener final : public platform::Shell {
  public:
-  void open(const std::string& target) override { throw Error("Cannot open \"" + target + "\": no opener"); }
+  void open(const std::string& target) override { throw Error("xdg-open cannot be started for " + target); }
 };
 
 TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {
@@ -108,7 +108,9 @@ TEST_F(OtherDialogs, TryingASiteHandsItToTheOpenerAndSaysWhenNothingStarts) {
   failing.show();
   type(&failing, "edtSite", QStringLiteral("example.org"));
   click(&failing, "Button1");
-  EXPECT_EQ(informs(), Texts{QStringLiteral("Cannot open \"example.org\": no opener")});
+  ASSERT_EQ(informs().size(), 1u);
+  EXPECT_TRUE(informs()[0].contains(QStringLiteral("example.org")));
+  EXPECT_TRUE(informs()[0].contains(QStringLiteral("cannot be started"))) << "the reason is shown";
   EXPECT_TRUE(failing.isVisible());
   EXPECT_TRUE(script.lines.empty());
 }

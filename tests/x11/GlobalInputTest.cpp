@@ -73,6 +73,34 @@ TEST(HotKeysTest, GrabbedKeysAreReportedAndTakenOnesFail) {
   EXPECT_FALSE(hotKeys.registerHotKey(4, Combo(0x07, 0)));  // a code with no key
 }
 
+TEST(HotKeysTest, TheStopKeyWorksWhateverModifiersAScriptHolds) {
+  auto& hotKeys = TheBackend().hotKeys();
+  auto& lib = TheBackend().automation();
+  TestClient client;
+  Window w = client.createTopLevel({"Quenvale stop key", "StopKey", {100, 100, 300, 200}});
+  client.showAndFocus(w);
+
+  Inbox<int> ids;
+  hotKeys.setHandler([&](int id) { ids.add(id); });
+  ASSERT_TRUE(hotKeys.registerHotKeyAnyModifiers(5, Combo(vk::F1 + 5, 0)));           // F6, the stop key
+  ASSERT_TRUE(hotKeys.registerHotKey(6, Combo(vk::F1 + 6, 0)));                       // F7, exactly
+  ASSERT_TRUE(hotKeys.registerHotKeyAnyModifiers(7, Combo(vk::F1 + 7, mod::Control)));  // Ctrl+F8 and more
+  // A script holds Shift, then Ctrl too: F6 still stops; F7 is Shift+F7, not F7.
+  lib.AU3_Send("{SHIFTDOWN}{F6}{F7}{CTRLDOWN}{F6}{F8}", 0);
+  EXPECT_EQ(ids.take(3), (std::vector<int>{5, 5, 7}));
+  lib.releaseAll();
+  // Its own modifiers are still needed; with nothing held, each fires as before.
+  lib.AU3_Send("{F8}{F7}{F6}", 0);
+  EXPECT_EQ(ids.take(2), (std::vector<int>{6, 5}));
+
+  // Letting go of one key keeps the other keys' grabs.
+  hotKeys.unregisterHotKey(5);
+  lib.AU3_Send("{F6}+{F6}{F7}", 0);
+  EXPECT_EQ(ids.take(1), (std::vector<int>{6}));
+  for (int id : {6, 7}) hotKeys.unregisterHotKey(id);
+  hotKeys.setHandler(nullptr);
+}
+
 TEST(MouseHookTest, ReportsLeftAndRightPressesWithTheirPoints) {
   auto& hook = TheBackend().mouseHook();
   ASSERT_TRUE(hook.available());

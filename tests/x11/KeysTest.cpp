@@ -1,6 +1,10 @@
 #include "X11TestSupport.h"
 
+#include <algorithm>
+#include <future>
 #include <thread>
+
+#include "model/Error.h"
 
 #include "platform/StopSignal.h"
 
@@ -11,7 +15,7 @@ class KeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lib = &TheBackend().automation();
-    w = client.createTopLevel({"Keys target", "KeysTarget", {150, 120, 450, 320}, 0xFFFFFF});
+    w = client.createTopLevel({"Keys target", "KeysTarget", {150, 120, 450, 320}, 0xFFFFFF, true});
     client.showAndFocus(w);
     client.forget();
   }
@@ -32,26 +36,20 @@ class KeysTest : public ::testing::Test {
     return got;
   }
 
-  bool anyKeyDown() {
-    char keys[32];
-    XQueryKeymap(client.display(), keys);
-    for (char k : keys) {
-      if (k != 0) return true;
-    }
-    return false;
-  }
+  bool anyKeyDown() { return AnyKeyDown(client.display()); }
 
   TestClient client;
   Window w = 0;
   platform::AutomationLibrary* lib = nullptr;
 };
 
-TEST_F(KeysTest, TextArrivesAsTyped) {
+TEST_F(KeysTest, TextArrivesAsTypedAndTheKeyboardMapIsLeftAsItWas) {
   struct Case {
     const char* keys;
     int mode;
     const char* typed;
   };
+  const std::string before = KeyboardMapDump(client.display());
   for (const Case& c : {Case{"hello World 42", 0, "hello World 42"},
                         Case{"a{ENTER}b{TAB 3}c", 0, "a\nb\t\t\tc"},
                         Case{"x{a 4}{!}{+}{^}{#}{{}{}}", 0, "xaaaa!+^#{}"},
@@ -59,11 +57,74 @@ TEST_F(KeysTest, TextArrivesAsTyped) {
                         Case{"Tiếng Việt: đường, Ứng dụng, ỹ ỵ ẫ", 0, "Tiếng Việt: đường, Ứng dụng, ỹ ỵ ẫ"},
                         Case{"{ASC 7873}{ASC 65}", 0, "ềA"},
                         Case{"^a+b!{x}", 1, "^a+b!{x}"},
-                        Case{"€ → ½ ß", 0, "€ → ½ ß"}}) {
-    ASSERT_EQ(lib->AU3_Send(c.keys, c.mode), 1) << c.keys;
-    std::size_t count = 0;
-    for (const char* p = c.typed; *p; ++p) count += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
-    EXPECT_EQ(client.typedInto(w, count), c.typed) << c.keys;
+                        Case{"€ → ½ ß Привет 漢字", 0, "€ → ½ ß Привет 漢字"}}) {
+    const auto got = TypeInto(client, *lib, w, c.keys, c.mode, Characters(c.typed));
+    EXPECT_EQ(got.result, 1) << c.keys;
+    EXPECT_EQ(got.text, c.typed) << c.keys;
+    EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "") << c.keys;
+  }
+  EXPECT_FALSE(anyKeyDown());
+}
+
+TEST_F(KeysTest, MoreSymbolsThanSpareKeysArriveInBatches) {
+  // Far more distinct symbols than any keyboard has keys to lend.
+  std::string text;
+  for (char32_t cp = 0x4E00; cp < 0x4E00 + 600; ++cp) utf8::Append(text, cp);
+  const std::string before = KeyboardMapDump(client.display());
+  const auto got = TypeInto(client, *lib, w, text, 1, 600);
+  EXPECT_EQ(got.result, 1);
+  EXPECT_EQ(got.text, text);
+  EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "");
+}
+
+TEST_F(KeysTest, StopInTheMiddleOfLongTextReleasesEverythingAndRestoresTheMap) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "Tiếng Việt có dấu ắ ằ ẳ ẵ ặ. ";
+  const std::string before = KeyboardMapDump(client.display());
+  platform::StopSignal stop;
+  auto send = std::async(std::launch::async, [&] {
+    lib->setInterrupt(&stop);
+    const int result = lib->AU3_Send("{SHIFTDOWN}" + text, 0);
+    lib->setInterrupt(nullptr);
+    return result;
+  });
+  // Some of it arrives, then the user stops.
+  client.typedInto(w, 50);
+  stop.request();
+  client.poll([&] { return send.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  EXPECT_EQ(send.get(), 0);
+  EXPECT_FALSE(anyKeyDown());
+  EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "");
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+TEST_F(KeysTest, CharacterThatCannotBeTypedFailsTheLineNamingIt) {
+  // Nothing to lend: another program has grabbed every key without symbols
+  // or with only seldom used ones...
+  Display* other = XOpenDisplay(nullptr);
+  XkbDescPtr x = XkbGetMap(other, XkbAllClientInfoMask, XkbUseCoreKbd);
+  const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  for (int k = x->min_key_code; k <= x->max_key_code; ++k) {
+    const KeySym* syms = XkbKeySymsPtr(x, k);
+    const bool seldom = std::all_of(syms, syms + XkbKeyNumSyms(x, k), [](KeySym s) {
+      return s == NoSymbol || (s >= 0x1008FF00 && s <= 0x1008FFFF) || (s >= XK_F13 && s <= XK_F35);
+    });
+    if (seldom) XGrabKey(other, static_cast<KeyCode>(k), AnyModifier, client.root(), False, GrabModeAsync, GrabModeAsync);
+  }
+  XSync(other, False);
+  XSetErrorHandler(previous);
+  XkbFreeKeyboard(x, 0, True);
+  // ...so a symbol the keyboard lacks fails before anything is typed.
+  try {
+    lib->AU3_Send("ab ắ", 0);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"ắ\" (U+1EAF)"), std::string::npos) << e.what();
+  }
+  XCloseDisplay(other);
+  for (auto& e : client.pending()) {
+    if (e.type == KeyPress && e.xkey.window == w) ADD_FAILURE() << "a key was typed";
   }
   EXPECT_FALSE(anyKeyDown());
 }

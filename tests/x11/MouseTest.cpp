@@ -119,5 +119,31 @@ TEST_F(MouseTest, ControlClickReachesTheSecondChildOfAClassAndPutsThePointerBack
   EXPECT_EQ(own->xbutton.y, 20);
 }
 
+TEST_F(MouseTest, PointsOffTheScreenAreHeldToItsEdge) {
+  Display* d = client.display();
+  const int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
+  struct Case {
+    int x, y;
+    Point at;
+  };
+  // 16 bits on the wire: 65536 + 300 would be 300.
+  for (const Case& c : {Case{65536 + 300, 70000, {width - 1, height - 1}}, Case{width, height, {width - 1, height - 1}},
+                        Case{width - 1, 0, {width - 1, 0}}, Case{-1, -65536 + 200, {0, 0}},
+                        Case{0, height - 1, {0, height - 1}}, Case{-2147483647 + 1, 200, {0, 200}}}) {
+    ASSERT_EQ(lib->AU3_MouseClick("left", c.x, c.y, 0, 0), 1);  // no click: only the move
+    EXPECT_EQ(client.pointer(), c.at) << c.x << ", " << c.y;
+  }
+  // Clicks far off to the right land on the edge, never on the window whose
+  // client area a 16-bit wrap would hit, in screen and in window mode.
+  const Point o = client.origin(w);
+  client.forget();
+  ASSERT_EQ(lib->AU3_MouseClick("left", 65536 + o.x + 30, o.y + 30, 1, 0), 1);
+  EXPECT_EQ(client.pointer(), (Point{width - 1, o.y + 30}));
+  EXPECT_EQ(lib->AU3_ControlClick("Mouse target", "", "", "left", 1, 65536 + 30, 30), 0);
+  for (auto& e : client.pending()) {
+    if (e.type == ButtonPress && e.xbutton.window == w) ADD_FAILURE() << "clicked at " << e.xbutton.x;
+  }
+}
+
 }  // namespace
 }  // namespace quenvale::x11test

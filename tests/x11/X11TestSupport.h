@@ -17,11 +17,13 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -73,33 +75,33 @@ inline platform::x11::X11Backend& TheBackend() {
 }
 
 // The character a key event types, read from the keyboard map as the test
-// client last fetched it (after every mapping change, as clients do).
+// client last fetched it (eagerly, after every mapping change, as Qt does),
+// in the group and with the modifiers the event carries.
 class KeyDecoder {
  public:
   explicit KeyDecoder(Display* d) : d_(d) { refresh(); }
+  ~KeyDecoder() {
+    if (xkb_) XkbFreeKeyboard(xkb_, 0, True);
+  }
+  KeyDecoder(const KeyDecoder&) = delete;
+  KeyDecoder& operator=(const KeyDecoder&) = delete;
   void refresh() {
-    XDisplayKeycodes(d_, &min_, &max_);
-    KeySym* syms = XGetKeyboardMapping(d_, static_cast<KeyCode>(min_), max_ - min_ + 1, &per_);
-    map_.assign(syms, syms + (max_ - min_ + 1) * per_);
-    XFree(syms);
+    if (xkb_) XkbFreeKeyboard(xkb_, 0, True);
+    xkb_ = XkbGetMap(d_, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
   }
   KeySym keysym(const XKeyEvent& e) const {
-    if (static_cast<int>(e.keycode) < min_ || static_cast<int>(e.keycode) > max_) return NoSymbol;
-    const KeySym* row = map_.data() + (e.keycode - static_cast<unsigned>(min_)) * static_cast<unsigned>(per_);
-    const bool shift = (e.state & ShiftMask) != 0;
-    if (shift && per_ > 1 && row[1] != NoSymbol) return row[1];
-    KeySym lower = row[0], upper = row[0];
-    XConvertCase(row[0], &lower, &upper);
-    return shift ? upper : row[0];
+    KeySym sym = NoSymbol;
+    unsigned consumed = 0;
+    if (!xkb_ || !XkbTranslateKeyCode(xkb_, static_cast<KeyCode>(e.keycode), e.state, &consumed, &sym)) return NoSymbol;
+    return sym;
   }
   // UTF-8 of what the key types; empty for keys that type nothing.
   std::string text(const XKeyEvent& e) const {
     const KeySym sym = keysym(e);
-    char32_t cp = 0;
-    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) cp = static_cast<char32_t>(sym);
-    if ((sym & 0xFF000000) == 0x01000000) cp = static_cast<char32_t>(sym & 0x00FFFFFF);
+    char32_t cp = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
     if (sym == XK_Return) cp = U'\n';
-    if (sym == XK_Tab) cp = U'\t';
+    if (cp < 0x20 && cp != U'\n' && cp != U'\t') cp = 0;
+    if (cp == 0x7F) cp = 0;
     if (cp == 0) return {};
     std::string out;
     quenvale::utf8::Append(out, cp);
@@ -108,15 +110,82 @@ class KeyDecoder {
 
  private:
   Display* d_;
-  int min_ = 8, max_ = 255, per_ = 1;
-  std::vector<KeySym> map_;
+  XkbDescPtr xkb_ = nullptr;
 };
+
+// Everything of the keyboard map that a typing run may touch, as text, to
+// compare before and after.
+inline std::string KeyboardMapDump(Display* d) {
+  XkbDescPtr x = XkbGetMap(d, XkbAllClientInfoMask | XkbAllServerInfoMask, XkbUseCoreKbd);
+  if (!x) return "no XKB";
+  std::string out;
+  char buf[64];
+  for (int k = x->min_key_code; k <= x->max_key_code; ++k) {
+    // A key without groups has no width to speak of (a core request leaves it at 2, xkbcomp at 0).
+    std::snprintf(buf, sizeof buf, "%d g%d w%d i%x e%x v%x m%x b%d/%d t", k, XkbKeyNumGroups(x, k),
+                  XkbKeyNumGroups(x, k) ? XkbKeyGroupsWidth(x, k) : 0, XkbKeyGroupInfo(x, k),
+                  x->server->c_explicit[k], x->server->vmodmap[k],
+                  x->map->modmap[k], x->server->behaviors[k].type, x->server->behaviors[k].data);
+    out += buf;
+    for (int g = 0; g < XkbKeyNumGroups(x, k); ++g) out += " " + std::to_string(x->map->key_sym_map[k].kt_index[g]);
+    out += " s";
+    for (int i = 0; i < XkbKeyNumSyms(x, k); ++i) out += " " + std::to_string(XkbKeySymsPtr(x, k)[i]);
+    if (XkbKeyHasActions(x, k)) {
+      out += " a";
+      const auto* bytes = reinterpret_cast<const unsigned char*>(XkbKeyActionsPtr(x, k));
+      for (int i = 0; i < XkbKeyNumActions(x, k) * static_cast<int>(sizeof(XkbAction)); ++i) {
+        out += " " + std::to_string(bytes[i]);
+      }
+    }
+    out += "\n";
+  }
+  XkbFreeKeyboard(x, 0, True);
+  int min = 0, max = 0, per = 0;
+  XDisplayKeycodes(d, &min, &max);
+  if (KeySym* core = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per)) {
+    for (int i = 0; i < (max - min + 1) * per; ++i) out += std::to_string(core[i]) + " ";
+    XFree(core);
+  }
+  return out;
+}
+
+// "" when two dumps agree, else the first line where they differ.
+inline std::string MapDifference(const std::string& before, const std::string& after) {
+  std::size_t a = 0, b = 0;
+  while (a < before.size() || b < after.size()) {
+    const std::size_t ae = std::min(before.find('\n', a), before.size());
+    const std::size_t be = std::min(after.find('\n', b), after.size());
+    const std::string x = before.substr(a, ae - a), y = after.substr(b, be - b);
+    if (x != y) return "was [" + x.substr(0, 200) + "] now [" + y.substr(0, 200) + "]";
+    a = ae + 1;
+    b = be + 1;
+  }
+  return {};
+}
+
+inline bool AnyKeyDown(Display* d) {
+  char keys[32];
+  XQueryKeymap(d, keys);
+  for (char k : keys) {
+    if (k != 0) return true;
+  }
+  return false;
+}
+
+// The number of characters of a UTF-8 text.
+inline std::size_t Characters(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
 
 struct WindowSpec {
   std::string title;
   std::string className;  // empty: no WM_CLASS
   Rect rect{100, 100, 300, 250};
   unsigned long background = 0xFFFFFF;
+  // Lists _NET_WM_PING, answered while the test reads events (as toolkits do).
+  bool answersPings = false;
 };
 
 constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
@@ -132,6 +201,7 @@ class TestClient {
     wmProtocols_ = XInternAtom(d_, "WM_PROTOCOLS", False);
     wmDelete_ = XInternAtom(d_, "WM_DELETE_WINDOW", False);
     wmState_ = XInternAtom(d_, "WM_STATE", False);
+    netWmPing_ = XInternAtom(d_, "_NET_WM_PING", False);
     // Like the toolkits, learn of keyboard map changes through XKB.
     int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
     if (XkbQueryExtension(d_, &opcode, &xkbEvent_, &error, &major, &minor)) {
@@ -163,7 +233,8 @@ class TestClient {
     hints.width = spec.rect.width();
     hints.height = spec.rect.height();
     XSetWMNormalHints(d_, w, &hints);
-    XSetWMProtocols(d_, w, &wmDelete_, 1);
+    Atom protocols[] = {wmDelete_, netWmPing_};
+    XSetWMProtocols(d_, w, protocols, spec.answersPings ? 2 : 1);
     return w;
   }
 
@@ -346,6 +417,13 @@ class TestClient {
       decoder_.refresh();
     } else if (xkbEvent_ >= 0 && e.type == xkbEvent_) {
       decoder_.refresh();
+    } else if (e.type == ClientMessage && e.xclient.message_type == wmProtocols_ &&
+               static_cast<Atom>(e.xclient.data.l[0]) == netWmPing_ && e.xclient.window != root()) {
+      XEvent pong = e;
+      pong.xclient.window = root();
+      XSendEvent(d_, root(), False, SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+      XFlush(d_);
+      return;
     }
     received_.push_back(e);
   }
@@ -363,10 +441,27 @@ class TestClient {
 
   Display* d_;
   KeyDecoder decoder_;
-  Atom wmProtocols_, wmDelete_, wmState_;
+  Atom wmProtocols_, wmDelete_, wmState_, netWmPing_;
   int xkbEvent_ = -1;
   std::vector<Window> windows_;
   std::deque<XEvent> received_;
 };
+
+// Types on another thread while this one reads what `w` receives and answers
+// pings, as a program does: the Send ends only once the program has read it.
+struct Typed {
+  std::string text;
+  int result = -1;
+};
+inline Typed TypeInto(TestClient& client, platform::AutomationLibrary& lib, Window w, const std::string& keys, int mode,
+                      std::size_t characters) {
+  auto send = std::async(std::launch::async, [&] { return lib.AU3_Send(keys, mode); });
+  Typed typed;
+  typed.text = client.typedInto(w, characters);
+  client.poll([&] { return send.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+              std::chrono::seconds(10));
+  typed.result = send.get();
+  return typed;
+}
 
 }  // namespace quenvale::x11test

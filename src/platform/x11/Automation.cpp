@@ -67,29 +67,40 @@ void Focus(Connection& c, const Target& t, StopSignal* stop, bool focusControl) 
 
 }  // namespace
 
-Automation::Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power,
-                       std::function<void()> afterTyping)
-    : pool_(pool), held_(held), spares_(spares), clipboard_(clipboard), power_(power),
-      afterTyping_(std::move(afterTyping)) {}
+Automation::Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power)
+    : pool_(pool), held_(held), spares_(spares), clipboard_(clipboard), power_(power) {}
 
-void Automation::moveTo(Connection& c, int x, int y) {
-  XTestFakeMotionEvent(c.display(), -1, x, y, CurrentTime);
-  XSync(c.display(), False);
+// The wire carries 16-bit coordinates: a point off the screen would wrap
+// round onto it, so it is held to the screen's edge first.
+void Automation::moveTo(Connection& c, Point p) {
+  p = c.clampToScreen(p);
+  XTestFakeMotionEvent(c.display(), -1, p.x, p.y, CurrentTime);
 }
 
 void Automation::click(Connection& c, unsigned button, int clicks) {
+  Display* d = c.display();
   StopSignal* stop = interrupts_.current();
-  // A window manager replays the presses it grabs on its own time; a press
-  // that comes before it has done so is lost. Keep presses a little apart.
-  const bool pace = clicks > 0 && c.hasWindowManager();
+  // A window manager that grabs the button holds the pointer until it has
+  // replayed the press; a press sent before that is lost. Go on once the
+  // server shows the button up again.
+  const unsigned mask = button >= Button1 && button <= Button5 ? Button1Mask << (button - Button1) : 0u;
+  const bool pace = clicks > 0 && mask != 0 && c.hasWindowManager();
   for (int i = 0; i < clicks; ++i) {
     if (stop != nullptr && stop->requested()) break;
-    const auto gap = std::chrono::steady_clock::now() - lastPress_.load();
-    if (pace && gap < kPressGap) std::this_thread::sleep_for(kPressGap - gap);
-    held_.pressButton(c.display(), button);
-    lastPress_.store(std::chrono::steady_clock::now());
-    held_.releaseButton(c.display(), button);
+    held_.pressButton(d, button);
+    held_.releaseButton(d, button);
+    if (!pace) continue;
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(100);
+    for (;;) {
+      Window root = 0, child = 0;
+      int rx = 0, ry = 0, wx = 0, wy = 0;
+      unsigned state = 0;
+      XQueryPointer(d, c.root(), &root, &child, &rx, &ry, &wx, &wy, &state);
+      if (!(state & mask) || std::chrono::steady_clock::now() >= deadline) break;
+      if (stop != nullptr && stop->requested()) break;
+    }
   }
+  XSync(d, False);
 }
 
 int Automation::AU3_MouseClick(std::string_view button, int x, int y, int clicks, int /*speed*/) {
@@ -97,8 +108,13 @@ int Automation::AU3_MouseClick(std::string_view button, int x, int y, int clicks
   if (!b) return 0;
   Connection& c = pool_.current();
   if (x != kDefault || y != kDefault) {
-    const Point at = PointerPosition(c);
-    moveTo(c, x == kDefault ? at.x : x, y == kDefault ? at.y : y);
+    Point p{x, y};
+    if (x == kDefault || y == kDefault) {
+      const Point at = PointerPosition(c);
+      if (x == kDefault) p.x = at.x;
+      if (y == kDefault) p.y = at.y;
+    }
+    moveTo(c, p);
   }
   click(c, *b, clicks);
   return 1;
@@ -116,9 +132,7 @@ int Automation::AU3_MouseWheel(std::string_view direction, int clicks) {
 bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
   const auto strokes = mode == 0 ? ParseSendKeys(keys) : ParseRawKeys(keys);
   Typist typist(c, held_, spares_);
-  const bool finished = typist.type(strokes, interrupts_.current());
-  if (afterTyping_) afterTyping_();
-  return finished;
+  return typist.type(strokes, interrupts_.current());
 }
 
 int Automation::AU3_Send(std::string_view keys, int mode) {
@@ -136,11 +150,13 @@ int Automation::AU3_ControlClick(std::string_view title, std::string_view /*text
                     AddClamped(target->rect.top, y == kDefault ? target->rect.height() / 2 : y)};
   Focus(c, *target, interrupts_.current(), false);
   const Point back = PointerPosition(c);
-  moveTo(c, point.x, point.y);
+  const Point at = c.clampToScreen(point);
+  moveTo(c, at);
   // Many programs ignore sent events: the click must really happen, on the control itself.
-  const bool reached = Reaches(c, point, target->control);
+  const bool reached = Reaches(c, at, target->control);
   if (reached) click(c, *b, clicks);
-  moveTo(c, back.x, back.y);
+  moveTo(c, back);
+  XSync(c.display(), False);
   return reached ? 1 : 0;
 }
 
@@ -152,14 +168,24 @@ int Automation::AU3_ControlSend(std::string_view title, std::string_view /*text*
   Focus(c, *target, interrupts_.current(), true);
   // Keys go to the window under the pointer when it lies inside the focus window.
   const Point back = PointerPosition(c);
-  const Point centre{target->rect.left + target->rect.width() / 2, target->rect.top + target->rect.height() / 2};
-  moveTo(c, centre.x, centre.y);
+  const Point centre = c.clampToScreen(
+      {target->rect.left + target->rect.width() / 2, target->rect.top + target->rect.height() / 2});
+  moveTo(c, centre);
   if (!Reaches(c, centre, target->control)) {
-    moveTo(c, back.x, back.y);
+    moveTo(c, back);
+    XSync(c.display(), False);
     return 0;
   }
-  const bool finished = typeKeys(c, keys, mode);
-  moveTo(c, back.x, back.y);
+  bool finished = false;
+  try {
+    finished = typeKeys(c, keys, mode);
+  } catch (...) {
+    moveTo(c, back);
+    XSync(c.display(), False);
+    throw;
+  }
+  moveTo(c, back);
+  XSync(c.display(), False);
   return finished ? 1 : 0;
 }
 

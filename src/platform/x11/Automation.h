@@ -1,9 +1,5 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <functional>
-
 #include "platform/AutomationLibrary.h"
 #include "platform/Services.h"
 #include "platform/ThreadInterrupts.h"
@@ -17,9 +13,7 @@ namespace quenvale::platform::x11 {
 // the windows.
 class Automation : public AutomationLibrary {
  public:
-  // `afterTyping` is told when keys were lent for a typing run (to give them back later).
-  Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power,
-             std::function<void()> afterTyping);
+  Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power);
 
   int AU3_MouseClick(std::string_view button, int x, int y, int clicks, int speed) override;
   int AU3_MouseWheel(std::string_view direction, int clicks) override;
@@ -44,7 +38,7 @@ class Automation : public AutomationLibrary {
 
  private:
   bool typeKeys(Connection& c, std::string_view keys, int mode);
-  void moveTo(Connection& c, int x, int y);
+  void moveTo(Connection& c, Point p);
   void click(Connection& c, unsigned button, int clicks);
 
   ConnectionPool& pool_;
@@ -52,10 +46,7 @@ class Automation : public AutomationLibrary {
   SpareKeys& spares_;
   Clipboard& clipboard_;
   Power& power_;
-  std::function<void()> afterTyping_;
   ThreadInterrupts interrupts_;
-  std::atomic<std::chrono::steady_clock::time_point> lastPress_{};
-  static constexpr std::chrono::milliseconds kPressGap{20};
 };
 
 }  // namespace quenvale::platform::x11

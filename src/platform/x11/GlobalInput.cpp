@@ -3,7 +3,10 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
 
 #include "platform/x11/Keyboard.h"
 
@@ -57,44 +60,75 @@ GlobalInput::Masks GlobalInput::masks(Connection& c) {
   return m;
 }
 
-void GlobalInput::ungrab(Connection& c, const Grab& grab) {
-  const unsigned locks[] = {0u, LockMask, numLockMask_, LockMask | numLockMask_};
+void GlobalInput::ungrab(Connection& c, int id) {
+  const auto it = grabs_.find(id);
+  if (it == grabs_.end()) return;
+  const Grab grab = std::move(it->second);
+  grabs_.erase(it);
+  // A state another hot key grabbed on the same key stays grabbed for it.
+  std::set<unsigned> shared;
+  for (const auto& [other, g] : grabs_) {
+    if (g.code == grab.code) shared.insert(g.combos.begin(), g.combos.end());
+  }
   ErrorTrap trap(c.display());
-  for (unsigned extra : locks) XUngrabKey(c.display(), grab.code, grab.modifiers | extra, c.root());
+  for (unsigned state : grab.combos) {
+    if (!shared.count(state)) XUngrabKey(c.display(), grab.code, state, c.root());
+  }
 }
 
-bool GlobalInput::registerHotKey(int id, KeyCombo combo) {
+bool GlobalInput::registerHotKey(int id, KeyCombo combo) { return grabKey(id, combo, false); }
+
+bool GlobalInput::registerHotKeyAnyModifiers(int id, KeyCombo combo) { return grabKey(id, combo, true); }
+
+bool GlobalInput::grabKey(int id, KeyCombo combo, bool anyOthers) {
   try {
-    return thread_->call([this, id, combo](Connection& c) {
-      if (auto old = grabs_.find(id); old != grabs_.end()) {
-        ungrab(c, old->second);
-        grabs_.erase(old);
-      }
+    return thread_->call([this, id, combo, anyOthers](Connection& c) {
+      ungrab(c, id);
       const KeySym sym = KeysymOfKey(combo.key);
       const ::KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(c.display(), sym);
       if (code == 0) return false;
       const Masks m = masks(c);
       numLockMask_ = m.numLock;
-      Grab grab{code, 0};
+      Grab grab{code, 0, anyOthers, {}};
       if (combo.modifiers & mod::Alt) grab.modifiers |= m.alt;
       if (combo.modifiers & mod::Control) grab.modifiers |= ControlMask;
       if (combo.modifiers & mod::Shift) grab.modifiers |= ShiftMask;
       if (combo.modifiers & mod::Win) grab.modifiers |= m.win;
-      // The key must work whatever the state of Caps Lock and Num Lock.
-      const unsigned locks[] = {0u, LockMask, numLockMask_, LockMask | numLockMask_};
-      bool taken = false;
+      // The key must work whatever the state of Caps Lock and Num Lock; the
+      // stop key whatever else is held too.
+      const unsigned locks = LockMask | numLockMask_;
+      const unsigned free = (anyOthers ? 0xFFu : locks) & ~grab.modifiers;
+      std::vector<unsigned long> serials;
+      std::vector<unsigned long> failed;
       {
         ErrorTrap trap(c.display());
-        for (unsigned extra : locks) {
+        for (unsigned extra = free;; extra = (extra - 1) & free) {
+          serials.push_back(NextRequest(c.display()));
+          grab.combos.push_back(grab.modifiers | extra);
           XGrabKey(c.display(), code, grab.modifiers | extra, c.root(), False, GrabModeAsync, GrabModeAsync);
+          if (extra == 0) break;
         }
-        taken = trap.failed();  // BadAccess: another client holds the combination
+        trap.failed();
+        failed = trap.failedSerials();
       }
+      // BadAccess: another client holds the state. Only the key with its own
+      // modifiers (and any lock) must be had; other states are a bonus.
+      bool taken = false;
+      std::vector<unsigned> held;
+      for (std::size_t i = 0; i < serials.size(); ++i) {
+        const bool lost = std::find(failed.begin(), failed.end(), serials[i]) != failed.end();
+        if (!lost) {
+          held.push_back(grab.combos[i]);
+        } else if (((grab.combos[i] & ~grab.modifiers) & ~locks) == 0) {
+          taken = true;
+        }
+      }
+      grab.combos = std::move(held);
+      grabs_[id] = std::move(grab);
       if (taken) {
-        ungrab(c, grab);
+        ungrab(c, id);
         return false;
       }
-      grabs_[id] = grab;
       return true;
     });
   } catch (const std::exception&) {
@@ -104,31 +138,63 @@ bool GlobalInput::registerHotKey(int id, KeyCombo combo) {
 
 void GlobalInput::unregisterHotKey(int id) {
   try {
-    thread_->call([this, id](Connection& c) {
-      if (auto it = grabs_.find(id); it != grabs_.end()) {
-        ungrab(c, it->second);
-        grabs_.erase(it);
-      }
+    thread_->call([this, id](Connection& c) { ungrab(c, id); });
+  } catch (const std::exception&) {
+  }
+}
+
+void GlobalInput::watchWindowManager(WindowManagerWatch& watch) {
+  try {
+    thread_->call([this, &watch](Connection& c) {
+      wmWatch_ = &watch;
+      XSelectInput(c.display(), c.root(), PropertyChangeMask);
+      refreshWindowManager(c);
     });
   } catch (const std::exception&) {
   }
 }
 
-void GlobalInput::onEvent(Connection& /*c*/, XEvent& event) {
+void GlobalInput::refreshWindowManager(Connection& c) {
+  if (wmWatch_ == nullptr) return;
+  Display* d = c.display();
+  const auto check = GetWindowList(d, c.root(), c.atoms().netSupportingWmCheck);
+  wmCheck_ = check.empty() ? 0 : check.front();
+  if (wmCheck_ != 0) {
+    // Its end tells that the manager has gone, even when it leaves the property behind.
+    ErrorTrap trap(d);
+    XSelectInput(d, wmCheck_, StructureNotifyMask);
+  }
+  wmWatch_->set(c.queryWindowManager());
+}
+
+void GlobalInput::onEvent(Connection& c, XEvent& event) {
   if (event.type == KeyPress) {
     constexpr unsigned kModifierBits = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
     const unsigned state = event.xkey.state & kModifierBits & ~numLockMask_;
+    // A key grabbed with exactly these modifiers first, then one that takes any others too.
+    std::optional<int> hit;
     for (const auto& [id, grab] : grabs_) {
-      if (grab.code == event.xkey.keycode && grab.modifiers == state) {
-        HotKeys::Handler handler;
-        {
-          std::lock_guard lock(handlerMutex_);
-          handler = hotKeyHandler_;
-        }
-        if (handler) handler(id);
-        break;
+      if (grab.code == event.xkey.keycode && !grab.anyOthers && grab.modifiers == state) hit = id;
+    }
+    for (const auto& [id, grab] : grabs_) {
+      if (!hit && grab.code == event.xkey.keycode && grab.anyOthers && (state & grab.modifiers) == grab.modifiers) {
+        hit = id;
       }
     }
+    if (hit) {
+      HotKeys::Handler handler;
+      {
+        std::lock_guard lock(handlerMutex_);
+        handler = hotKeyHandler_;
+      }
+      if (handler) handler(*hit);
+    }
+    return;
+  }
+  if ((event.type == PropertyNotify && event.xproperty.window == c.root() &&
+       event.xproperty.atom == c.atoms().netSupportingWmCheck) ||
+      (event.type == DestroyNotify && wmCheck_ != 0 && event.xdestroywindow.window == wmCheck_)) {
+    refreshWindowManager(c);
     return;
   }
   if (event.type == MappingNotify) {

@@ -2,14 +2,23 @@
 
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <poll.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <thread>
+#include <unordered_map>
 
+#include "model/Error.h"
+#include "model/Utf8.h"
 #include "platform/StopSignal.h"
+#include "platform/x11/WindowOps.h"
 
 namespace quenvale::platform::x11 {
 namespace {
@@ -82,15 +91,21 @@ constexpr std::array kKeyMappings = {
     KeyMapping{vk::LaunchApp2, XF86XK_Calculator},
 };
 
-// Spare keys reused within one typing run only once the client has had this
-// long to read the keys typed with them.
-constexpr milliseconds kReuseAge{50};
-constexpr milliseconds kReuseWait{100};
 
-void Event(Display* d, ::KeyCode code, bool down) {
-  XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
-  XSync(d, False);
-}
+// Keys are flushed to the server in small groups and synced in larger ones,
+// so that a stop never has more than a moment of typing still queued.
+constexpr std::size_t kFlushEvery = 8;
+constexpr std::size_t kSyncEvery = 16;
+
+// How long a program may take to answer a ping before the keys are given
+// back all the same (it is hung, or gone).
+constexpr milliseconds kPingLimit{2000};
+
+// A program that does not answer pings may still be reading the keys typed
+// with lent keys: they stay lent this long after the last one (and a little
+// longer for a long stretch of keys).
+constexpr milliseconds kGrace{150};
+constexpr std::chrono::microseconds kGracePerKey{40};
 
 const char* LockIndicatorName(platform::KeyCode key) {
   switch (key) {
@@ -101,6 +116,59 @@ const char* LockIndicatorName(platform::KeyCode key) {
   }
 }
 
+// Symbols on keys that a desktop seldom uses: such a key may carry a lent
+// symbol for the length of one typing run.
+bool IsSeldomUsed(KeySym sym) {
+  return (sym >= 0x1008FF00 && sym <= 0x1008FFFF) || (sym >= XK_F13 && sym <= XK_F35);
+}
+
+bool IsKeypad(KeySym sym) { return sym >= XK_KP_Space && sym <= XK_KP_Equal; }
+
+// A symbol and its other case, lower first, when it has one both ways.
+std::optional<KeyPair> CasePair(KeySym sym) {
+  const KeySym lower = xkb_keysym_to_lower(static_cast<xkb_keysym_t>(sym));
+  const KeySym upper = xkb_keysym_to_upper(static_cast<xkb_keysym_t>(sym));
+  if (lower == upper || xkb_keysym_to_upper(static_cast<xkb_keysym_t>(lower)) != upper ||
+      xkb_keysym_to_lower(static_cast<xkb_keysym_t>(upper)) != lower) {
+    return std::nullopt;
+  }
+  return KeyPair{lower, upper};
+}
+
+std::string KeyName(KeySym sym) {
+  const char* name = XKeysymToString(sym);
+  return name != nullptr ? name : "?";
+}
+
+std::string CannotType(const KeyStroke& stroke, KeySym sym, const char* why) {
+  if (stroke.kind == KeyStroke::Kind::Char) {
+    std::string text;
+    utf8::Append(text, stroke.codePoint);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(stroke.codePoint));
+    return std::string("Cannot type \"") + text + "\" (" + code + "): " + why;
+  }
+  return "Cannot press the key " + (sym == NoSymbol ? std::string("?") : KeyName(sym)) + ": " + why;
+}
+
+struct PongWanted {
+  Atom protocols, ping;
+  long stamp;
+};
+
+Bool IsPong(Display*, XEvent* e, XPointer arg) {
+  const auto* want = reinterpret_cast<const PongWanted*>(arg);
+  return e->type == ClientMessage && e->xclient.message_type == want->protocols && e->xclient.format == 32 &&
+         static_cast<Atom>(e->xclient.data.l[0]) == want->ping && e->xclient.data.l[1] == want->stamp;
+}
+
+// What the root sends while the typist listens for a pong.
+Bool IsRootNoise(Display*, XEvent* e, XPointer arg) {
+  const Window root = *reinterpret_cast<const Window*>(arg);
+  return e->xany.window == root && (e->type == ClientMessage || (e->type >= CreateNotify && e->type <= CirculateRequest));
+}
+
+std::atomic<long> gPingStamp{0x51560000};
 }  // namespace
 
 KeySym KeysymOfKey(platform::KeyCode key) noexcept {
@@ -129,6 +197,7 @@ KeySym KeysymOfChar(char32_t cp) noexcept {
   return 0x01000000 | cp;
 }
 
+
 // --- HeldInput ---
 
 void HeldInput::press(Display* d, ::KeyCode key) {
@@ -136,11 +205,11 @@ void HeldInput::press(Display* d, ::KeyCode key) {
     std::lock_guard lock(mutex_);
     keys_.insert(key);
   }
-  Event(d, key, true);
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
 }
 
 void HeldInput::release(Display* d, ::KeyCode key) {
-  Event(d, key, false);
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
   std::lock_guard lock(mutex_);
   keys_.erase(key);
 }
@@ -151,12 +220,10 @@ void HeldInput::pressButton(Display* d, unsigned button) {
     buttons_.insert(button);
   }
   XTestFakeButtonEvent(d, button, True, CurrentTime);
-  XSync(d, False);
 }
 
 void HeldInput::releaseButton(Display* d, unsigned button) {
   XTestFakeButtonEvent(d, button, False, CurrentTime);
-  XSync(d, False);
   std::lock_guard lock(mutex_);
   buttons_.erase(button);
 }
@@ -181,183 +248,282 @@ void HeldInput::releaseAll(Display* d) {
 
 // --- SpareKeys ---
 
-void SpareKeys::initialise(Display* d) {
-  if (initialised_) return;
-  initialised_ = true;
-  int minCode = 0, maxCode = 0;
-  XDisplayKeycodes(d, &minCode, &maxCode);
-  KeySym* syms = XGetKeyboardMapping(d, static_cast<::KeyCode>(minCode), maxCode - minCode + 1, &perKeycode_);
-  if (syms == nullptr) return;
-  for (int code = minCode; code <= maxCode; ++code) {
-    const KeySym* row = syms + (code - minCode) * perKeycode_;
-    if (std::all_of(row, row + perKeycode_, [](KeySym s) { return s == NoSymbol; })) {
-      slots_.push_back({static_cast<::KeyCode>(code), NoSymbol, {}});
-    }
+namespace {
+
+constexpr unsigned kKeyParts = XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask;
+
+// Gives key `k` of `to` the groups, types, symbols and actions it has in `from`.
+void CopyKey(XkbDescPtr from, XkbDescPtr to, ::KeyCode k) {
+  const int groups = XkbKeyNumGroups(from, k);
+  int types[XkbNumKbdGroups] = {};
+  for (int g = 0; g < groups; ++g) types[g] = from->map->key_sym_map[k].kt_index[g];
+  XkbChangeTypesOfKey(to, k, groups, XkbAllGroupsMask, types, nullptr);
+  to->map->key_sym_map[k].group_info = from->map->key_sym_map[k].group_info;
+  const int count = XkbKeyNumSyms(from, k);
+  if (count > 0) {
+    if (KeySym* syms = XkbResizeKeySyms(to, k, count)) std::copy_n(XkbKeySymsPtr(from, k), count, syms);
   }
-  XFree(syms);
+  if (XkbKeyHasActions(from, k) && count > 0) {
+    if (XkbAction* actions = XkbResizeKeyActions(to, k, count)) std::copy_n(XkbKeyActionsPtr(from, k), count, actions);
+  } else {
+    to->server->key_acts[k] = 0;
+  }
 }
 
-void SpareKeys::apply(Display* d, const std::vector<Slot*>& changed) {
+// Key `k` of `to` carries `pair` in one group, the second symbol with Shift.
+void LendKey(XkbDescPtr to, ::KeyCode k, const KeyPair& pair) {
+  int types[XkbNumKbdGroups] = {pair[1] != NoSymbol ? XkbTwoLevelIndex : XkbOneLevelIndex};
+  XkbChangeTypesOfKey(to, k, 1, XkbGroup1Mask, types, nullptr);
+  to->map->key_sym_map[k].group_info = XkbSetGroupInfo(1, XkbWrapIntoRange, 0);
+  KeySym* syms = XkbKeySymsPtr(to, k);
+  syms[0] = pair[0];
+  if (pair[1] != NoSymbol) syms[1] = pair[1];
+  to->server->key_acts[k] = 0;
+}
+
+}  // namespace
+
+SpareKeys::~SpareKeys() {
+  if (original_ != nullptr) XkbFreeKeyboard(original_, 0, True);
+  if (work_ != nullptr) XkbFreeKeyboard(work_, 0, True);
+}
+
+void SpareKeys::apply(Display* d, const std::map<::KeyCode, KeyPair>& wanted) {
+  std::lock_guard lock(mutex_);
+  std::set<::KeyCode> changed;
+  for (const auto& [code, pair] : wanted) {
+    auto it = lent_.find(code);
+    if (it == lent_.end() || it->second != pair) changed.insert(code);
+  }
+  for (const auto& [code, pair] : lent_) {
+    if (!wanted.count(code)) changed.insert(code);
+  }
   if (changed.empty()) return;
-  std::vector<Slot*> sorted = changed;
-  std::sort(sorted.begin(), sorted.end(), [](Slot* a, Slot* b) { return a->code < b->code; });
-  // Contiguous keys change in one request, so clients get one notification for them.
-  for (std::size_t i = 0; i < sorted.size();) {
-    std::size_t j = i + 1;
-    while (j < sorted.size() && sorted[j]->code == sorted[j - 1]->code + 1) ++j;
-    std::vector<KeySym> syms((j - i) * static_cast<std::size_t>(perKeycode_), NoSymbol);
-    for (std::size_t k = i; k < j; ++k) {
-      KeySym* row = syms.data() + (k - i) * static_cast<std::size_t>(perKeycode_);
-      row[0] = sorted[k]->sym;
-      if (perKeycode_ > 1) row[1] = sorted[k]->sym;
-    }
-    XChangeKeyboardMapping(d, sorted[i]->code, perKeycode_, syms.data(), static_cast<int>(j - i));
-    i = j;
-  }
-  XSync(d, False);
-}
-
-std::map<KeySym, ::KeyCode> SpareKeys::bind(Display* d, const std::vector<KeySym>& keysyms) {
-  std::lock_guard lock(mutex_);
-  initialise(d);
-  const auto now = std::chrono::steady_clock::now();
-  std::map<KeySym, ::KeyCode> bound;
-  std::vector<Slot*> changed;
-  const std::set<KeySym> wanted(keysyms.begin(), keysyms.end());
-  for (KeySym sym : keysyms) {
-    if (bound.count(sym)) continue;
-    auto same = std::find_if(slots_.begin(), slots_.end(), [sym](const Slot& s) { return s.sym == sym; });
-    if (same != slots_.end()) {
-      same->lastUse = now;
-      bound[sym] = same->code;
-      continue;
-    }
-    Slot* pick = nullptr;
-    for (auto& slot : slots_) {
-      if (slot.sym == NoSymbol) {
-        pick = &slot;
-        break;
-      }
-      if (wanted.count(slot.sym) || now - slot.lastUse < kReuseAge) continue;
-      if (pick == nullptr || slot.lastUse < pick->lastUse) pick = &slot;
-    }
-    if (pick == nullptr) continue;
-    pick->sym = sym;
-    pick->lastUse = now;
-    changed.push_back(pick);
-    bound[sym] = pick->code;
-  }
-  apply(d, changed);
-  return bound;
-}
-
-std::vector<::KeyCode> SpareKeys::codes(Display* d) {
-  std::lock_guard lock(mutex_);
-  initialise(d);
-  std::vector<::KeyCode> out;
-  for (const auto& slot : slots_) out.push_back(slot.code);
-  return out;
-}
-
-void SpareKeys::begin() {
-  std::lock_guard lock(mutex_);
-  ++busy_;
-}
-
-void SpareKeys::done() {
-  std::lock_guard lock(mutex_);
-  --busy_;
-  const auto now = std::chrono::steady_clock::now();
-  for (auto& slot : slots_) {
-    if (slot.sym != NoSymbol) slot.lastUse = now;
-  }
-}
-
-bool SpareKeys::restoreIdle(Display* d, milliseconds idle) {
-  std::lock_guard lock(mutex_);
-  if (busy_ > 0) return true;
-  const auto now = std::chrono::steady_clock::now();
-  std::vector<Slot*> changed;
-  bool remaining = false;
-  for (auto& slot : slots_) {
-    if (slot.sym == NoSymbol) continue;
-    if (now - slot.lastUse >= idle) {
-      slot.sym = NoSymbol;
-      changed.push_back(&slot);
+  // The keys as they were before any was lent, to give them back exactly,
+  // and the map as it is sent, kept while keys are lent (giving them back on
+  // a stop then costs no round trip).
+  if (original_ == nullptr) original_ = XkbGetMap(d, kKeyParts, XkbUseCoreKbd);
+  if (work_ == nullptr) work_ = XkbGetMap(d, kKeyParts, XkbUseCoreKbd);
+  if (original_ == nullptr || work_ == nullptr) return;
+  for (::KeyCode code : changed) {
+    if (auto want = wanted.find(code); want != wanted.end()) {
+      LendKey(work_, code, want->second);
     } else {
-      remaining = true;
+      CopyKey(original_, work_, code);
     }
   }
-  apply(d, changed);
-  return remaining;
+  // One request over the range the changed keys cover; the keys between
+  // them go back as they are, types and actions included.
+  const ::KeyCode first = *changed.begin();
+  const auto count = static_cast<unsigned char>(*changed.rbegin() - first + 1);
+  XkbMapChangesRec changes{};
+  changes.changed = XkbKeySymsMask | XkbKeyActionsMask;
+  changes.first_key_sym = first;
+  changes.num_key_syms = count;
+  changes.first_key_act = first;
+  changes.num_key_acts = count;
+  XkbChangeMap(d, work_, &changes);
+  XSync(d, False);
+  lent_ = wanted;
+  if (lent_.empty()) {
+    XkbFreeKeyboard(original_, 0, True);
+    XkbFreeKeyboard(work_, 0, True);
+    original_ = work_ = nullptr;
+  }
 }
+
+std::map<::KeyCode, KeyPair> SpareKeys::lent() {
+  std::lock_guard lock(mutex_);
+  return lent_;
+}
+
+// --- Layout ---
+
+// The keyboard as the focused program sees it: the keys that give each
+// symbol in the active group at the first and the second level.
+class Typist::Layout {
+ public:
+  Layout(Display* d, const std::map<::KeyCode, KeyPair>& lent) : d_(d) {
+    xkb_ = XkbGetMap(d, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask | XkbKeyActionsMask, XkbUseCoreKbd);
+    if (xkb_ == nullptr) throw Error("The keyboard map cannot be read (the X server has no XKB)");
+    XkbGetState(d, XkbUseCoreKbd, &state_);
+    int per = 0;
+    if (KeySym* probe = XGetKeyboardMapping(d, xkb_->min_key_code, 1, &per)) XFree(probe);
+    levels_ = std::min(per, 2);
+    const unsigned base = state_.locked_mods & ~static_cast<unsigned>(LockMask);
+    for (bool shift : {false, true}) {
+      for (int code = xkb_->min_key_code; code <= xkb_->max_key_code; ++code) {
+        if (lent.count(static_cast<::KeyCode>(code))) continue;
+        KeySym sym = NoSymbol;
+        unsigned consumed = 0;
+        const unsigned mods = XkbBuildCoreState(base | (shift ? ShiftMask : 0u), state_.group);
+        if (!XkbTranslateKeyCode(xkb_, static_cast<::KeyCode>(code), mods, &consumed, &sym) || sym == NoSymbol) continue;
+        const Reach reach{static_cast<::KeyCode>(code), shift};
+        bySym_.emplace(sym, reach);
+        const char32_t cp = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
+        if (cp >= 0x20 && cp != 0x7F && !IsKeypad(sym)) byChar_.emplace(cp, reach);
+      }
+    }
+  }
+  ~Layout() { XkbFreeKeyboard(xkb_, 0, True); }
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+
+  std::optional<Reach> key(KeySym sym) const {
+    if (auto it = bySym_.find(sym); it != bySym_.end()) return it->second;
+    return std::nullopt;
+  }
+  std::optional<Reach> character(char32_t cp) const {
+    if (auto hit = key(KeysymOfChar(cp))) return hit;
+    if (auto it = byChar_.find(cp); it != byChar_.end()) return it->second;
+    return std::nullopt;
+  }
+  int levels() const noexcept { return levels_; }
+  bool capsLocked() const noexcept { return (state_.locked_mods & LockMask) != 0; }
+
+  // The keys that may be lent: keys with no symbol first, then keys of
+  // seldom used symbols; none that is a modifier, has an action, is down, or
+  // that some program has grabbed (it would take the key from the focus).
+  std::vector<::KeyCode> lendable() const {
+    std::vector<::KeyCode> empty, seldom;
+    char down[32] = {};
+    XQueryKeymap(d_, down);
+    for (int code = xkb_->min_key_code; code <= xkb_->max_key_code; ++code) {
+      const auto k = static_cast<::KeyCode>(code);
+      if (xkb_->map->modmap[k] != 0 || (down[k / 8] & (1 << (k % 8)))) continue;
+      if (XkbKeyHasActions(xkb_, k)) {
+        const XkbAction* actions = XkbKeyActionsPtr(xkb_, k);
+        if (std::any_of(actions, actions + XkbKeyNumActions(xkb_, k),
+                        [](const XkbAction& a) { return a.type != XkbSA_NoAction; })) {
+          continue;
+        }
+      }
+      const KeySym* syms = XkbKeySymsPtr(xkb_, k);
+      const int count = XkbKeyNumSyms(xkb_, k);
+      if (std::all_of(syms, syms + count, [](KeySym s) { return s == NoSymbol; })) {
+        empty.push_back(k);
+      } else if (std::all_of(syms, syms + count, [](KeySym s) { return s == NoSymbol || IsSeldomUsed(s); })) {
+        seldom.push_back(k);
+      }
+    }
+    empty.insert(empty.end(), seldom.begin(), seldom.end());
+    return ungrabbed(empty);
+  }
+
+ private:
+  std::vector<::KeyCode> ungrabbed(const std::vector<::KeyCode>& codes) const {
+    const Window root = DefaultRootWindow(d_);
+    std::vector<unsigned long> serials;
+    std::vector<unsigned long> failed;
+    {
+      // A grab of our own on any modifiers fails where another program holds one.
+      ErrorTrap trap(d_);
+      for (::KeyCode code : codes) {
+        serials.push_back(NextRequest(d_));
+        XGrabKey(d_, code, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+      }
+      trap.failed();
+      failed = trap.failedSerials();
+    }
+    std::vector<::KeyCode> free;
+    ErrorTrap trap(d_);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (std::find(failed.begin(), failed.end(), serials[i]) != failed.end()) continue;
+      XUngrabKey(d_, codes[i], AnyModifier, root);
+      free.push_back(codes[i]);
+    }
+    return free;
+  }
+
+  Display* d_;
+  XkbDescPtr xkb_ = nullptr;
+  XkbStateRec state_{};
+  int levels_ = 2;
+  std::unordered_map<KeySym, Reach> bySym_;
+  std::unordered_map<char32_t, Reach> byChar_;
+};
 
 // --- Typist ---
 
 Typist::Typist(Connection& c, HeldInput& held, SpareKeys& spares)
     : c_(c), d_(c.display()), held_(held), spares_(spares) {}
 
-void Typist::loadKeymap() {
-  XDisplayKeycodes(d_, &minKeycode_, &maxKeycode_);
-  KeySym* syms =
-      XGetKeyboardMapping(d_, static_cast<::KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1, &perKeycode_);
-  keymap_.clear();
-  if (syms != nullptr) {
-    keymap_.assign(syms, syms + (maxKeycode_ - minKeycode_ + 1) * perKeycode_);
-    XFree(syms);
-  }
-  // Keys lent out earlier are not part of the keyboard: they go through the lending.
-  for (::KeyCode code : spares_.codes(d_)) {
-    if (code < minKeycode_ || code > maxKeycode_ || perKeycode_ <= 0) continue;
-    const auto row = static_cast<std::size_t>((code - minKeycode_) * perKeycode_);
-    std::fill_n(keymap_.begin() + static_cast<std::ptrdiff_t>(row), perKeycode_, NoSymbol);
-  }
-  cache_.clear();
-  lent_.clear();
-}
+Typist::Plan Typist::plan(const std::vector<KeyStroke>& strokes, Layout& layout) {
+  Plan plan;
+  plan.steps.resize(strokes.size());
+  std::optional<std::vector<::KeyCode>> spare;
+  std::map<::KeyCode, KeyPair> batch;
+  std::unordered_map<KeySym, Reach> inBatch;
+  std::size_t used = 0;
+  ::KeyCode halfFree = 0;  // a lent key whose second level is still free
 
-std::optional<Typist::Hit> Typist::find(KeySym sym) {
-  if (sym == NoSymbol) return std::nullopt;
-  if (auto it = cache_.find(sym); it != cache_.end()) return it->second;
-  const int rows = perKeycode_ > 0 ? static_cast<int>(keymap_.size()) / perKeycode_ : 0;
-  for (int level = 0; level < std::min(perKeycode_, 2); ++level) {
-    for (int row = 0; row < rows; ++row) {
-      if (keymap_[static_cast<std::size_t>(row * perKeycode_ + level)] == sym) {
-        Hit hit{static_cast<::KeyCode>(minKeycode_ + row), level == 1};
-        // A key whose first level is empty types its second one without Shift.
-        if (level == 1 && keymap_[static_cast<std::size_t>(row * perKeycode_)] == NoSymbol) hit.shift = false;
-        cache_[sym] = hit;
-        return hit;
+  auto place = [&](KeySym sym) -> bool {
+    const auto pair = layout.levels() > 1 ? CasePair(sym) : std::nullopt;
+    if (!pair && halfFree != 0) {
+      batch[halfFree][1] = sym;
+      inBatch[sym] = {halfFree, true};
+      halfFree = 0;
+      return true;
+    }
+    if (used == spare->size()) return false;
+    const ::KeyCode code = (*spare)[used++];
+    if (pair) {
+      batch[code] = *pair;
+      inBatch[(*pair)[0]] = {code, false};
+      inBatch[(*pair)[1]] = {code, true};
+    } else {
+      batch[code] = {sym, NoSymbol};
+      inBatch[sym] = {code, false};
+      if (layout.levels() > 1) halfFree = code;
+    }
+    return true;
+  };
+  auto modifiersReachable = [&](const KeyStroke& s, Modifiers extra) {
+    static constexpr std::array<std::pair<Modifiers, KeySym>, 4> kMods = {
+        {{mod::Control, XK_Control_L}, {mod::Alt, XK_Alt_L}, {mod::Shift, XK_Shift_L}, {mod::Win, XK_Super_L}}};
+    for (const auto& [flag, sym] : kMods) {
+      if (((s.modifiers | extra) & flag) && !layout.key(sym)) {
+        throw Error(CannotType(s, sym, "the keyboard has no such modifier key"));
       }
     }
-  }
-  return std::nullopt;
-}
+  };
 
-std::optional<Typist::Hit> Typist::resolve(KeySym sym, const std::vector<KeyStroke>& strokes, std::size_t from) {
-  if (sym == NoSymbol) return std::nullopt;
-  if (auto hit = find(sym)) return hit;
-  if (auto it = lent_.find(sym); it != lent_.end()) return Hit{it->second, false};
-  // Lend keys for this symbol and the missing ones that follow, in one go.
-  std::vector<KeySym> wanted{sym};
-  for (std::size_t i = from + 1; i < strokes.size() && wanted.size() < 256; ++i) {
-    const auto& s = strokes[i];
-    const KeySym next = s.kind == KeyStroke::Kind::Char ? KeysymOfChar(s.codePoint) : KeysymOfKey(s.key);
-    if (next != NoSymbol && !find(next) && std::find(wanted.begin(), wanted.end(), next) == wanted.end()) {
-      wanted.push_back(next);
+  for (std::size_t i = 0; i < strokes.size(); ++i) {
+    const KeyStroke& s = strokes[i];
+    const bool isChar = s.kind == KeyStroke::Kind::Char;
+    const KeySym sym = isChar ? KeysymOfChar(s.codePoint) : KeysymOfKey(s.key);
+    std::optional<Reach> reach = isChar ? layout.character(s.codePoint) : layout.key(sym);
+    if (!reach) {
+      if (sym == NoSymbol) throw Error(CannotType(s, sym, "it has no key symbol"));
+      if (IsModifierKey(sym) || sym == XK_Caps_Lock || sym == XK_Scroll_Lock) {
+        throw Error(CannotType(s, sym, "the keyboard has no such key"));
+      }
+      if (auto it = inBatch.find(sym); it != inBatch.end()) {
+        reach = it->second;
+      } else {
+        if (!spare) spare = layout.lendable();
+        if (spare->empty()) throw Error(CannotType(s, sym, "the keyboard has no key for it and none free to lend"));
+        if (!place(sym)) {
+          plan.batches.push_back(std::move(batch));
+          batch.clear();
+          inBatch.clear();
+          used = 0;
+          halfFree = 0;
+          place(sym);
+        }
+        reach = inBatch.at(sym);
+      }
     }
+    if (s.kind != KeyStroke::Kind::Up && s.kind != KeyStroke::Kind::SetLock) {
+      modifiersReachable(s, reach->shift ? mod::Shift : Modifiers{0});
+    }
+    plan.steps[i] = {*reach, plan.batches.size()};
   }
-  lent_ = spares_.bind(d_, wanted);
-  if (!lent_.count(sym)) {
-    // Every spare key is taken by symbols typed a moment ago: give the client time to read them.
-    std::this_thread::sleep_for(kReuseWait);
-    lent_ = spares_.bind(d_, wanted);
-  }
-  if (auto it = lent_.find(sym); it != lent_.end()) return Hit{it->second, false};
-  return std::nullopt;
+  plan.batches.push_back(std::move(batch));
+  return plan;
 }
 
-void Typist::pressModifiers(Modifiers modifiers, bool down) {
+void Typist::pressModifiers(Modifiers modifiers, bool down, const Layout& layout) {
   struct Mod {
     Modifiers flag;
     KeySym sym;
@@ -366,7 +532,7 @@ void Typist::pressModifiers(Modifiers modifiers, bool down) {
                                         Mod{mod::Shift, XK_Shift_L}, Mod{mod::Win, XK_Super_L}};
   auto act = [&](const Mod& m) {
     if (!(modifiers & m.flag)) return;
-    if (auto hit = find(m.sym)) {
+    if (auto hit = layout.key(m.sym)) {
       if (down) {
         held_.press(d_, hit->code);
       } else {
@@ -381,12 +547,26 @@ void Typist::pressModifiers(Modifiers modifiers, bool down) {
   }
 }
 
-void Typist::tap(const Hit& hit, Modifiers modifiers) {
-  const Modifiers all = modifiers | (hit.shift ? mod::Shift : Modifiers{0});
-  pressModifiers(all, true);
-  held_.press(d_, hit.code);
-  held_.release(d_, hit.code);
-  pressModifiers(all, false);
+void Typist::perform(const KeyStroke& s, const Step& step, const Layout& layout) {
+  const ::KeyCode code = step.reach.code;
+  switch (s.kind) {
+    case KeyStroke::Kind::Tap:
+    case KeyStroke::Kind::Char: {
+      const Modifiers all = s.modifiers | (step.reach.shift ? mod::Shift : Modifiers{0});
+      pressModifiers(all, true, layout);
+      held_.press(d_, code);
+      held_.release(d_, code);
+      pressModifiers(all, false, layout);
+      break;
+    }
+    case KeyStroke::Kind::Down:
+      pressModifiers(s.modifiers, true, layout);
+      held_.press(d_, code);
+      pressModifiers(s.modifiers, false, layout);
+      break;
+    case KeyStroke::Kind::Up: held_.release(d_, code); break;
+    case KeyStroke::Kind::SetLock: setLock(s.key, s.lock, layout); break;
+  }
 }
 
 std::optional<bool> Typist::lockState(platform::KeyCode key) {
@@ -399,14 +579,16 @@ std::optional<bool> Typist::lockState(platform::KeyCode key) {
   return on == True;
 }
 
-void Typist::setLock(platform::KeyCode key, KeyStroke::LockState state) {
-  const auto hit = find(KeysymOfKey(key));
+void Typist::setLock(platform::KeyCode key, KeyStroke::LockState state, const Layout& layout) {
+  const auto hit = layout.key(KeysymOfKey(key));
   if (!hit) return;
   if (state != KeyStroke::LockState::Toggle) {
+    XSync(d_, False);  // the keys before it may change the state
     const auto current = lockState(key);
     if (current && *current == (state == KeyStroke::LockState::On)) return;
   }
-  tap(*hit, Modifiers{0});
+  held_.press(d_, hit->code);
+  held_.release(d_, hit->code);
 }
 
 std::vector<::KeyCode> Typist::releaseUserModifiers() {
@@ -423,7 +605,7 @@ std::vector<::KeyCode> Typist::releaseUserModifiers() {
       const KeySym sym = XkbKeycodeToKeysym(d_, code, 0, 0);
       if (sym == XK_Num_Lock || sym == XK_Caps_Lock || sym == XK_Scroll_Lock) continue;
       if (std::find(released.begin(), released.end(), code) != released.end()) continue;
-      Event(d_, code, false);
+      XTestFakeKeyEvent(d_, code, False, CurrentTime);
       released.push_back(code);
     }
   }
@@ -431,53 +613,134 @@ std::vector<::KeyCode> Typist::releaseUserModifiers() {
   return released;
 }
 
+Window Typist::pingTarget() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d_, &focus, &revert);
+  if (focus == None || focus == PointerRoot) return 0;
+  const Window top = TopLevelOf(c_, focus);
+  if (top == 0 || top == c_.root()) return 0;
+  Atom* protocols = nullptr;
+  int count = 0;
+  bool pings = false;
+  ErrorTrap trap(d_);
+  if (XGetWMProtocols(d_, top, &protocols, &count)) {
+    pings = std::find(protocols, protocols + count, c_.atoms().netWmPing) != protocols + count;
+    XFree(protocols);
+  }
+  return pings && !trap.failed() ? top : 0;
+}
+
+bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
+  XSync(d_, False);
+  const Window target = pingTarget();
+  if (target == 0) {
+    const auto grace = kGrace + std::chrono::duration_cast<milliseconds>(kGracePerKey * keys);
+    if (stop != nullptr) return stop->waitFor(grace);
+    std::this_thread::sleep_for(grace);
+    return true;
+  }
+  // The pong comes back to the root, to those who listen to its children.
+  const Window root = c_.root();
+  XSelectInput(d_, root, SubstructureNotifyMask);
+  PongWanted want{c_.atoms().wmProtocols, c_.atoms().netWmPing, gPingStamp.fetch_add(1)};
+  XEvent ping{};
+  ping.xclient.type = ClientMessage;
+  ping.xclient.window = target;
+  ping.xclient.message_type = want.protocols;
+  ping.xclient.format = 32;
+  ping.xclient.data.l[0] = static_cast<long>(want.ping);
+  ping.xclient.data.l[1] = want.stamp;
+  ping.xclient.data.l[2] = static_cast<long>(target);
+  bool sent = false;
+  {
+    ErrorTrap trap(d_);
+    XSendEvent(d_, target, False, NoEventMask, &ping);
+    sent = !trap.failed();
+  }
+  bool stopped = false;
+  const auto deadline = std::chrono::steady_clock::now() + kPingLimit;
+  while (sent) {
+    XEvent event;
+    if (XCheckIfEvent(d_, &event, IsPong, reinterpret_cast<XPointer>(&want))) break;
+    if (stop != nullptr && stop->requested()) {
+      stopped = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+    ::poll(&fd, 1, 1);
+  }
+  XSelectInput(d_, root, NoEventMask);
+  XSync(d_, False);
+  XEvent noise;
+  Window rootArg = root;
+  while (XCheckIfEvent(d_, &noise, IsRootNoise, reinterpret_cast<XPointer>(&rootArg))) {
+  }
+  return !stopped;
+}
+
 bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
   if (strokes.empty()) return true;
-  loadKeymap();
-  spares_.begin();
-  struct Done {
-    SpareKeys& spares;
-    ~Done() { spares.done(); }
-  } done{spares_};
+  std::lock_guard session(spares_.session());
+  // Keys some earlier run could not give back go back first.
+  if (!spares_.lent().empty()) spares_.restoreAll(d_);
+  Layout layout(d_, {});
+  const Plan plan = this->plan(strokes, layout);
 
   const bool setsCaps = std::any_of(strokes.begin(), strokes.end(), [](const KeyStroke& s) {
     return s.kind == KeyStroke::Kind::SetLock && s.key == vk::CapsLock;
   });
   // Letters are typed as keys, so Caps Lock would invert them: it is off while typing.
-  const bool capsWasOn = !setsCaps && lockState(vk::CapsLock).value_or(false);
+  const bool capsWasOn = !setsCaps && layout.capsLocked();
   const auto userModifiers = releaseUserModifiers();
-  if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::Off);
+  if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::Off, layout);
 
   bool stopped = false;
-  for (std::size_t i = 0; i < strokes.size(); ++i) {
+  bool lends = false;
+  std::size_t sinceLend = 0;
+  // Whatever happens, no key stays down and no key stays lent.
+  struct GiveBack {
+    Typist& t;
+    bool& stopped;
+    ~GiveBack() {
+      if (stopped) t.held_.releaseAll(t.d_);
+      if (!t.spares_.lent().empty()) t.spares_.restoreAll(t.d_);
+    }
+  } giveBack{*this, stopped};
+
+  for (std::size_t i = 0, batch = 0; i < strokes.size(); ++i) {
     if (stop != nullptr && stop->requested()) {
       stopped = true;
       break;
     }
-    const KeyStroke& s = strokes[i];
-    switch (s.kind) {
-      case KeyStroke::Kind::Tap:
-      case KeyStroke::Kind::Char: {
-        const KeySym sym = s.kind == KeyStroke::Kind::Char ? KeysymOfChar(s.codePoint) : KeysymOfKey(s.key);
-        if (auto hit = resolve(sym, strokes, i)) tap(*hit, s.modifiers);
+    const Step& step = plan.steps[i];
+    if (i == 0 || step.batch != batch) {
+      if (i != 0 && lends && !syncWithClient(stop, sinceLend)) {
+        stopped = true;
         break;
       }
-      case KeyStroke::Kind::Down:
-        if (auto hit = resolve(KeysymOfKey(s.key), strokes, i)) {
-          pressModifiers(s.modifiers, true);
-          held_.press(d_, hit->code);
-          pressModifiers(s.modifiers, false);
-        }
-        break;
-      case KeyStroke::Kind::Up:
-        if (auto hit = resolve(KeysymOfKey(s.key), strokes, i)) held_.release(d_, hit->code);
-        break;
-      case KeyStroke::Kind::SetLock: setLock(s.key, s.lock); break;
+      batch = step.batch;
+      const auto& wanted = plan.batches[batch];
+      if (!wanted.empty() || lends) {
+        spares_.apply(d_, wanted);
+        lends = !wanted.empty();
+        sinceLend = 0;
+      }
+    }
+    perform(strokes[i], step, layout);
+    ++sinceLend;
+    if ((i + 1) % kSyncEvery == 0) {
+      XSync(d_, False);
+    } else if ((i + 1) % kFlushEvery == 0) {
+      XFlush(d_);
     }
   }
+  if (!stopped && lends) stopped = !syncWithClient(stop, sinceLend);
   if (stopped) held_.releaseAll(d_);
-  if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::On);
-  for (::KeyCode code : userModifiers) Event(d_, code, true);
+  if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::On, layout);
+  for (::KeyCode code : userModifiers) XTestFakeKeyEvent(d_, code, True, CurrentTime);
+  XSync(d_, False);
   return !stopped;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include "platform/Keys.h"
 #include "platform/SendKeys.h"
 #include "platform/x11/XConnection.h"
+
+#include <X11/XKBlib.h>
 
 namespace quenvale::platform {
 class StopSignal;
@@ -23,7 +26,8 @@ KeySym KeysymOfKey(platform::KeyCode key) noexcept;
 KeySym KeysymOfChar(char32_t codePoint) noexcept;
 
 // Keys and buttons this program holds down through XTest, so that a stop or
-// a failure can let go of every one of them.
+// a failure can let go of every one of them. The events are queued, not
+// flushed: whoever sends them flushes or syncs when it needs to.
 class HeldInput {
  public:
   void press(Display* d, ::KeyCode key);
@@ -31,6 +35,7 @@ class HeldInput {
   void pressButton(Display* d, unsigned button);
   void releaseButton(Display* d, unsigned button);
   bool holds(::KeyCode key);
+  // Releases everything and waits until the server has done so.
   void releaseAll(Display* d);
 
  private:
@@ -39,68 +44,82 @@ class HeldInput {
   std::set<unsigned> buttons_;
 };
 
-// Key codes without any symbol, lent out to type symbols the keyboard map
-// lacks. The map is shared by every client of the server, so the lending is
-// shared by every connection of the program; a key is given back (emptied
-// again) once it has been idle for a while, so that clients still reading
-// the keys typed with it see the right symbol.
+// Two symbols a lent key carries: the first typed alone, the second with Shift.
+using KeyPair = std::array<KeySym, 2>;
+
+// The keys lent out to symbols the keyboard lacks. The keyboard map belongs
+// to the whole server, so there is one lending for the whole program; a
+// typing run holds the session lock while it lends, and gives every key back
+// before it lets go of it.
 class SpareKeys {
  public:
-  // Maps what it can of `keysyms` onto spare keys; the others stay unbound.
-  std::map<KeySym, ::KeyCode> bind(Display* d, const std::vector<KeySym>& keysyms);
-  // The keys lent out or free to lend (not part of the keyboard proper).
-  std::vector<::KeyCode> codes(Display* d);
-  // Marks the keys of a typing run as in use until the matching done().
-  void begin();
-  void done();
-  // Empties the keys idle for at least `idle`; true when some stay lent.
-  bool restoreIdle(Display* d, std::chrono::milliseconds idle);
+  SpareKeys() = default;
+  ~SpareKeys();
+  SpareKeys(const SpareKeys&) = delete;
+  SpareKeys& operator=(const SpareKeys&) = delete;
+  std::mutex& session() noexcept { return session_; }
+  // Makes the lent keys exactly `wanted`: keys lent before and not wanted
+  // get their own symbols back. One keyboard-map request over the range the
+  // changed keys cover, then a sync with the server.
+  void apply(Display* d, const std::map<::KeyCode, KeyPair>& wanted);
+  void restoreAll(Display* d) { apply(d, {}); }
+  std::map<::KeyCode, KeyPair> lent();
 
  private:
-  struct Slot {
-    ::KeyCode code = 0;
-    KeySym sym = 0;
-    std::chrono::steady_clock::time_point lastUse{};
-  };
-  void initialise(Display* d);
-  void apply(Display* d, const std::vector<Slot*>& changed);
-
+  std::mutex session_;
   std::mutex mutex_;
-  bool initialised_ = false;
-  int perKeycode_ = 0;
-  int busy_ = 0;
-  std::vector<Slot> slots_;
+  std::map<::KeyCode, KeyPair> lent_;
+  XkbDescPtr original_ = nullptr;
+  XkbDescPtr work_ = nullptr;
+};
+
+// Where a symbol is on the keyboard: a key, with Shift or without.
+struct Reach {
+  ::KeyCode code = 0;
+  bool shift = false;
 };
 
 // Types key strokes into whatever window has the focus, with XTest.
+//
+// A symbol is typed on its own key when the active group gives it at the
+// first or second level; any other symbol is typed on a lent key. The symbols
+// a stretch of the text needs are lent together before its first key, in one
+// request; a key is lent anew (or given back) only once the focused program
+// has read the keys typed with it: it answers a _NET_WM_PING after handling
+// every event before it. A program that does not answer pings gets a grace
+// time instead.
 class Typist {
  public:
   Typist(Connection& c, HeldInput& held, SpareKeys& spares);
-  // False when `stop` ended the typing; everything pressed is released then.
+  // False when `stop` ended the typing; everything pressed is released then
+  // and every lent key is given back. Throws Error, before typing anything,
+  // when a key or character cannot be typed on this keyboard.
   bool type(const std::vector<KeyStroke>& strokes, StopSignal* stop);
 
  private:
-  struct Hit {
-    ::KeyCode code = 0;
-    bool shift = false;
+  struct Step {
+    Reach reach;
+    std::size_t batch = 0;
   };
-  void loadKeymap();
-  std::optional<Hit> find(KeySym sym);
-  std::optional<Hit> resolve(KeySym sym, const std::vector<KeyStroke>& strokes, std::size_t from);
-  void tap(const Hit& hit, Modifiers modifiers);
-  void pressModifiers(Modifiers modifiers, bool down);
-  void setLock(platform::KeyCode key, KeyStroke::LockState state);
+  struct Plan {
+    std::vector<Step> steps;
+    std::vector<std::map<::KeyCode, KeyPair>> batches;
+  };
+  class Layout;
+
+  Plan plan(const std::vector<KeyStroke>& strokes, Layout& layout);
+  void perform(const KeyStroke& stroke, const Step& step, const Layout& layout);
+  void pressModifiers(Modifiers modifiers, bool down, const Layout& layout);
+  void setLock(platform::KeyCode key, KeyStroke::LockState state, const Layout& layout);
   std::optional<bool> lockState(platform::KeyCode key);
   std::vector<::KeyCode> releaseUserModifiers();
+  bool syncWithClient(StopSignal* stop, std::size_t keys);
+  Window pingTarget();
 
   Connection& c_;
   Display* d_;
   HeldInput& held_;
   SpareKeys& spares_;
-  int minKeycode_ = 8, maxKeycode_ = 255, perKeycode_ = 0;
-  std::vector<KeySym> keymap_;
-  std::map<KeySym, Hit> cache_;
-  std::map<KeySym, ::KeyCode> lent_;
 };
 
 }  // namespace quenvale::platform::x11

@@ -20,9 +20,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Lent keys go back to empty once idle this long.
-constexpr milliseconds kSpareIdle{1000};
-
 class X11Desktop : public Desktop {
  public:
   explicit X11Desktop(ConnectionPool& pool) : pool_(pool) {}
@@ -83,13 +80,15 @@ class Backend : public X11Backend {
         power_(options.power ? options.power : &ownPower_),
         shell_(options.shell ? options.shell : &ownShell_),
         desktop_(pool_),
-        automation_(pool_, held_, spares_, clipboard_, *power_, [this] { scheduleRestore(); }) {}
+        automation_(pool_, held_, spares_, clipboard_, *power_) {
+    input_.watchWindowManager(pool_.windowManagerWatch());
+  }
 
   ~Backend() override {
     // The input thread's connection: this thread's own may be gone already at program exit.
     input_.run([this](Connection& c) {
       held_.releaseAll(c.display());
-      spares_.restoreIdle(c.display(), milliseconds(0));
+      spares_.restoreAll(c.display());
     });
   }
 
@@ -102,23 +101,9 @@ class Backend : public X11Backend {
   ClipboardKept keepClipboard(bool inBackground) override { return clipboard_.keepAfterExit(inBackground); }
 
  private:
-  // Gives lent keys back once idle; keeps checking while some are still lent.
-  void scheduleRestore() {
-    if (restoreScheduled_.exchange(true)) return;
-    input_.post([this](Connection& c) { restoreTick(c); }, kSpareIdle + milliseconds(100));
-  }
-  void restoreTick(Connection& c) {
-    if (spares_.restoreIdle(c.display(), kSpareIdle)) {
-      input_.post([this](Connection& conn) { restoreTick(conn); }, kSpareIdle / 2);
-    } else {
-      restoreScheduled_.store(false);
-    }
-  }
-
   ConnectionPool pool_;
   HeldInput held_;
   SpareKeys spares_;
-  std::atomic<bool> restoreScheduled_{false};
   Clipboard clipboard_;
   GlobalInput input_;
   RecordMouseHook mouseHook_;

@@ -67,6 +67,7 @@ int HandleXError(Display* display, XErrorEvent* event) {
   for (ErrorTrap* trap = tTrap; trap != nullptr; trap = trap->outer_) {
     if (trap->display_ == display) {
       if (trap->errorCode_ == 0) trap->errorCode_ = event->error_code;
+      trap->failedSerials_.push_back(event->serial);
       return 0;
     }
   }
@@ -117,7 +118,8 @@ Connection::Connection(const std::string& displayName) {
                          "TEXT",
                          "TIMESTAMP",
                          "text/plain;charset=utf-8",
-                         "_QUENVALE_STAMP"};
+                         "_QUENVALE_STAMP",
+                         "_NET_WM_PING"};
   constexpr int count = sizeof(names) / sizeof(names[0]);
   static_assert(sizeof(Atoms) == count * sizeof(Atom));
   Atom atoms[count];
@@ -135,12 +137,34 @@ Connection::~Connection() {
 }
 
 bool Connection::hasWindowManager() {
+  if (watch_ != nullptr) {
+    if (auto present = watch_->present()) return *present;
+  }
+  return queryWindowManager();
+}
+
+bool Connection::queryWindowManager() {
   ErrorTrap trap(display_);
   const auto check = GetWindowList(display_, root_, atoms_.netSupportingWmCheck);
   if (check.empty()) return false;
   // A stale property survives a window manager that died; its window must point at itself.
   const auto self = GetWindowList(display_, check.front(), atoms_.netSupportingWmCheck);
   return !trap.failed() && !self.empty() && self.front() == check.front();
+}
+
+Point Connection::clampToScreen(Point p) {
+  auto inside = [&] { return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < height_; };
+  if (!inside()) {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry(display_, root_, &root, &x, &y, &width, &height, &border, &depth)) {
+      width_ = static_cast<int>(width);
+      height_ = static_cast<int>(height);
+    }
+  }
+  if (!inside()) p = {std::clamp(p.x, 0, std::max(width_ - 1, 0)), std::clamp(p.y, 0, std::max(height_ - 1, 0))};
+  return p;
 }
 
 ConnectionPool::ConnectionPool(std::string displayName)
@@ -173,6 +197,7 @@ Connection& ConnectionPool::current() {
   }
   auto connection = std::make_unique<Connection>(displayName_);
   Connection* raw = connection.get();
+  raw->setWatch(&watch_);
   {
     std::lock_guard lock(mutex_);
     connections_.push_back(std::move(connection));

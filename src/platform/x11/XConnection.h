@@ -3,9 +3,11 @@
 // Xlib defines None as a macro; the platform's names that clash with it must be read first.
 #include "platform/Keys.h"
 #include "platform/SendKeys.h"
+#include "platform/Types.h"
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,7 +20,22 @@ namespace quenvale::platform::x11 {
 struct Atoms {
   Atom utf8String, wmState, wmProtocols, wmDeleteWindow, wmChangeState, netSupportingWmCheck, netClientListStacking,
       netClientList, netActiveWindow, netCloseWindow, netMoveResizeWindow, netFrameExtents, netWmName, netWmState,
-      netWmStateMaxVert, netWmStateMaxHorz, clipboard, targets, text, timestamp, textPlainUtf8, quenvaleStamp;
+      netWmStateMaxVert, netWmStateMaxHorz, clipboard, targets, text, timestamp, textPlainUtf8, quenvaleStamp, netWmPing;
+};
+
+// Whether a window manager runs on the display, as a thread that watches the
+// root's _NET_SUPPORTING_WM_CHECK last saw it; unknown until one does.
+class WindowManagerWatch {
+ public:
+  std::optional<bool> present() const noexcept {
+    const int state = state_.load(std::memory_order_acquire);
+    if (state < 0) return std::nullopt;
+    return state == 1;
+  }
+  void set(bool present) noexcept { state_.store(present ? 1 : 0, std::memory_order_release); }
+
+ private:
+  std::atomic<int> state_{-1};
 };
 
 // One Xlib connection, used by one thread only.
@@ -35,11 +52,21 @@ class Connection {
   int screen() const noexcept { return screen_; }
   const Atoms& atoms() const noexcept { return atoms_; }
 
-  // True while an EWMH window manager runs on the screen.
+  // True while an EWMH window manager runs on the screen: what the watch says
+  // when there is one, else asked of the server.
   bool hasWindowManager();
+  // The same question, asked of the server.
+  bool queryWindowManager();
+  void setWatch(const WindowManagerWatch* watch) noexcept { watch_ = watch; }
+
+  // `p` held to the screen. The screen's size is read again from the server
+  // only when `p` lies outside the size known (the screen may have grown).
+  Point clampToScreen(Point p);
 
  private:
   Display* display_ = nullptr;
+  const WindowManagerWatch* watch_ = nullptr;
+  int width_ = 0, height_ = 0;
   Window root_ = 0;
   int screen_ = 0;
   Atoms atoms_{};
@@ -56,9 +83,12 @@ class ConnectionPool {
   // it holds no such connection).
   std::unique_ptr<Connection> take(Connection* connection);
   const std::string& displayName() const noexcept { return displayName_; }
+  // Kept up to date by the backend's input thread.
+  WindowManagerWatch& windowManagerWatch() noexcept { return watch_; }
 
  private:
   std::string displayName_;
+  WindowManagerWatch watch_;
   std::uint64_t serial_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> connections_;
@@ -76,12 +106,15 @@ class ErrorTrap {
   // Waits for the server's answers to what was sent so far; true when any failed.
   bool failed();
   int errorCode() const noexcept { return errorCode_; }
+  // The serial numbers of the requests that failed (after failed()).
+  const std::vector<unsigned long>& failedSerials() const noexcept { return failedSerials_; }
 
  private:
   friend int HandleXError(Display*, XErrorEvent*);
   Display* display_;
   ErrorTrap* outer_;
   int errorCode_ = 0;
+  std::vector<unsigned long> failedSerials_;
 };
 
 // Window properties.

@@ -8,6 +8,7 @@
 #include "model/Catalogue.h"
 #include "platform/Services.h"
 #include "ui/Common.h"
+#include "ui/Prompts.h"
 
 namespace quenvale::ui {
 
@@ -51,19 +52,14 @@ TForm_OpenSite::TForm_OpenSite(ActiveScript& script, Prompts& prompts, platform:
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// The address goes as typed, as one argument; a failure to start is shown
-// with the desktop's own words.
+// The address goes as typed, as one argument; a failure to start says so.
 void TForm_OpenSite::Button1Click() {
   const QString site = edtSite->text();
   if (site.isEmpty()) {
     Warn(kNoSite);
     return;
   }
-  try {
-    shell_.open(site.toStdString());
-  } catch (const std::exception& e) {
-    Warn(QString::fromUtf8(e.what()));
-  }
+  OpenOrTell(shell_, prompts(), this, site.toStdString());
 }
 
 QString TForm_OpenSite::missingField() const { return edtSite->text().isEmpty() ? kNoSite : QString(); }

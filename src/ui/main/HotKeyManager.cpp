@@ -45,7 +45,10 @@ void HotKeyManager::registerHotKeys(const HotKeyArray& keys) {
   for (int id = 0; id < config::kHotKeyCount; ++id) {
     keys_[id] = keys[id];
     const platform::KeyCombo combo = config::ShortCutToHotKey(keys[id]);
-    registered_[id] = combo.valid() && !IsReservedHotKey(keys[id]) && hotKeys_.registerHotKey(id, combo);
+    // Stop must work whatever a running script holds down.
+    registered_[id] = combo.valid() && !IsReservedHotKey(keys[id]) &&
+                      (id == config::kStopHotKey ? hotKeys_.registerHotKeyAnyModifiers(id, combo)
+                                                 : hotKeys_.registerHotKey(id, combo));
     held_[id] = registered_[id];
     hotKeysRegistered_ = registered_[id];
   }

@@ -136,7 +136,7 @@ void TForm_AboutMe::FormShow() {
 }
 
 void TForm_AboutMe::Label8Click() {
-  if (config::IsWebAddress(contact_.toStdString())) services_.shell.open(contact_.toStdString());
+  if (config::IsWebAddress(contact_.toStdString())) OpenOrTell(services_.shell, services_.prompts, this, contact_.toStdString());
 }
 
 void TForm_AboutMe::showEvent(QShowEvent* event) {
@@ -162,7 +162,7 @@ TForm_AboutMe* InstallHelpMenu(TMain_Form& form, AppServices& services, const QS
   form.setToolCommand(ToolCommand::Manual, [&form, &services, programDir] {
     const std::string site = config::ReadAddresses(services.configDir).webSite;
     if (!site.empty()) {
-      services.shell.open(site);
+      OpenOrTell(services.shell, services.prompts, &form, site);
       return;
     }
     const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
@@ -172,7 +172,7 @@ TForm_AboutMe* InstallHelpMenu(TMain_Form& form, AppServices& services, const QS
                               text::kNoGuide.arg(QDir::cleanPath(dir + QStringLiteral("/" QUENVALE_DOC_FROM_BIN))));
       return;
     }
-    services.shell.open(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString());
+    OpenOrTell(services.shell, services.prompts, &form, QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString());
   });
   return about;
 }
