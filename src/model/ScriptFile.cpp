@@ -165,6 +165,9 @@ std::size_t CutLine(std::string_view text, SpecialBytes& special, std::size_t po
   const std::size_t n = text.size();
   std::size_t start = pos;
   std::size_t end = n;
+  bool found = false;
+  std::string caption;
+  std::vector<std::string> columns;
   for (std::size_t at = special.Find(pos); at < n; at = special.Find(at)) {
     if (text[at] != '<') {
       if (kStopAtLineEnd) {
@@ -174,12 +177,12 @@ std::size_t CutLine(std::string_view text, SpecialBytes& special, std::size_t po
       ++at;
     } else if (IsSeparatorAt(text, at)) {
       const std::string_view stored = text.substr(start, at - start);
-      if (!out) {
-        out.emplace();
-        out->caption = Piece(stored);
-        out->columns.reserve(kColumnCount);
+      if (!found) {
+        found = true;
+        caption = Piece(stored);
+        columns.reserve(kColumnCount);
       } else {
-        out->columns.push_back(Piece(stored));
+        columns.push_back(Piece(stored));
       }
       at += kFieldSeparator.size();
       start = at;
@@ -187,7 +190,8 @@ std::size_t CutLine(std::string_view text, SpecialBytes& special, std::size_t po
       ++at;
     }
   }
-  if (out && start < end) out->columns.push_back(Piece(text.substr(start, end - start)));
+  if (found && start < end) columns.push_back(Piece(text.substr(start, end - start)));
+  if (found) out.emplace(caption, columns);
   return end;
 }
 
@@ -268,16 +272,16 @@ std::vector<ScriptLine> LoadScriptFile(const std::string& path) {
 std::string FormatScriptFile(const std::vector<ScriptLine>& lines) {
   std::size_t size = utf8::kByteOrderMark.size();
   for (const ScriptLine& line : lines) {
-    if (!line.complete()) throw Error(ListIndexOutOfBounds(static_cast<int>(line.columns.size())));
-    size += line.caption.size() + 11 * kFieldSeparator.size() + 2;
-    for (int c = 0; c < kColumnCount; ++c) size += line.columns[static_cast<std::size_t>(c)].size();
+    if (!line.complete()) throw Error(ListIndexOutOfBounds(line.columnCount()));
+    size += line.caption().size() + 11 * kFieldSeparator.size() + 2;
+    for (int c = 0; c < kColumnCount; ++c) size += line.column(c).size();
   }
   std::string out;
   out.reserve(size);
   out.append(utf8::kByteOrderMark);
   for (const ScriptLine& line : lines) {
-    AppendField(out, line.caption);
-    for (int c = 0; c < kColumnCount; ++c) AppendField(out, line.columns[static_cast<std::size_t>(c)]);
+    AppendField(out, line.caption());
+    for (int c = 0; c < kColumnCount; ++c) AppendField(out, line.column(c));
     out += "\r\n";
   }
   return out;

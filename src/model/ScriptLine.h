@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quenvale::model {
@@ -27,31 +29,44 @@ using Columns = std::array<std::string, kColumnCount>;
 
 // One action of a script: a caption (the line number, a label only) and its
 // text columns. A line read from a file keeps as many columns as its file line
-// held, fewer or more than ten.
-struct ScriptLine {
-  std::string caption;
-  std::vector<std::string> columns;
-
+// held, fewer or more than ten. Texts are read through the accessors; the
+// views they return stay valid until the line is changed or destroyed.
+class ScriptLine {
+ public:
   ScriptLine() = default;
-  ScriptLine(std::string caption_, std::vector<std::string> columns_)
-      : caption(std::move(caption_)), columns(std::move(columns_)) {}
-  ScriptLine(std::string caption_, const Columns& cols)
-      : caption(std::move(caption_)), columns(cols.begin(), cols.end()) {}
+  ScriptLine(std::string_view caption, std::span<const std::string> columns);
+  ScriptLine(std::string_view caption, std::span<const std::string_view> columns);
+  ScriptLine(std::string_view caption, const Columns& columns)
+      : ScriptLine(caption, std::span<const std::string>(columns)) {}
+  ScriptLine(std::string_view caption, const std::vector<std::string>& columns)
+      : ScriptLine(caption, std::span<const std::string>(columns)) {}
 
+  std::string_view caption() const noexcept { return caption_; }
+  void setCaption(std::string_view caption);
+
+  int columnCount() const noexcept { return static_cast<int>(columns_.size()); }
   // True when the line has every column a run and a save need.
-  bool complete() const noexcept { return columns.size() >= kColumnCount; }
+  bool complete() const noexcept { return columnCount() >= kColumnCount; }
 
   // The text of column `index`; throws Error "List index out of bounds (%d)"
   // when the line has no such column.
-  const std::string& column(int index) const;
-
+  std::string_view column(int index) const;
   // Column text, or empty for a missing column (for display).
-  const std::string& columnOrEmpty(int index) const noexcept;
-
+  std::string_view columnOrEmpty(int index) const noexcept;
   // The first ten columns; throws like column() when one is missing.
   Columns tenColumns() const;
+  // Every column, as many as the line has.
+  std::vector<std::string> allColumns() const;
+
+  // Sets column `index` (0 or more); a shorter line grows to hold it, with
+  // empty columns between.
+  void setColumn(int index, std::string_view text);
 
   bool operator==(const ScriptLine&) const = default;
+
+ private:
+  std::string caption_;
+  std::vector<std::string> columns_;
 };
 
 // Caption of a line appended to a script that then holds `countAfterAppend` lines.

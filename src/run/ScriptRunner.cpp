@@ -114,9 +114,9 @@ void ScriptRunner::execute() {
       observer_.runProgress(ProgressText(index - first + 1, total));
       const model::ScriptLine* line = source_->lineAt(index);
       if (line == nullptr) throw Error(model::ListIndexOutOfBounds(index));
-      if (!line->complete()) throw Error(model::ListIndexOutOfBounds(static_cast<int>(line->columns.size())));
+      if (!line->complete()) throw Error(model::ListIndexOutOfBounds(line->columnCount()));
       // Assigned column by column: the record's strings keep their buffers from line to line.
-      for (std::size_t k = 0; k < read.columns.size(); ++k) read.columns[k] = line->columns[k];
+      for (std::size_t k = 0; k < read.columns.size(); ++k) read.columns[k] = line->column(static_cast<int>(k));
       read.outcome = LineRead::Outcome::Read;
     } catch (const std::exception& e) {
       read.outcome = LineRead::Outcome::Failed;

@@ -170,7 +170,11 @@ TEST(FieldEncodingTest, AwkwardTextsSurviveFormatAndParse) {
     // In every position of a line, the caption included.
     for (std::size_t at = 0; at <= 10; ++at) {
       ScriptLine line("1", Strings(10, "v"));
-      (at == 0 ? line.caption : line.columns[at - 1]) = text;
+      if (at == 0) {
+        line.setCaption(text);
+      } else {
+        line.setColumn(static_cast<int>(at) - 1, text);
+      }
       EXPECT_EQ(ParseScriptText(FormatScriptFile({line, line})), (std::vector<ScriptLine>{line, line}))
           << testing::PrintToString(text) << " at field " << at;
     }

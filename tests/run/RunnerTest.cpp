@@ -188,7 +188,7 @@ TEST(Runner, ReadsEachLineWhenItIsReached) {
   RunnerRig rig;
   rig.add(Closing("a", "100"));
   rig.add(Closing("b"));
-  rig.desk.schedule(50, [&] { rig.lines->rows[1].columns[model::lvX] = "edited"; });
+  rig.desk.schedule(50, [&] { rig.lines->rows[1].setColumn(model::lvX, "edited"); });
   rig.playAll();
   EXPECT_EQ(rig.transcript()[3], Closed("edited"));
 }

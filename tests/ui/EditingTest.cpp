@@ -179,7 +179,7 @@ TEST_F(EditCommand, InPlaceEditorSitsOnTheCellAndEnterCommits) {
   form->Edit1->setText(QStringLiteral("Chuột Phải"));
   QTest::keyClick(form->Edit1, Qt::Key_Return);
   EXPECT_FALSE(form->Edit1->isVisible());
-  EXPECT_EQ(form->activeModel()->lines()[0].columns[model::lvButton], "Chuột Phải");
+  EXPECT_EQ(form->activeModel()->lines()[0].column(model::lvButton), "Chuột Phải");
   EXPECT_FALSE(form->isTabModified(0));
 }
 
@@ -190,7 +190,7 @@ TEST_F(EditCommand, AClickInTheListCommitsTheEditor) {
   ScriptView* v = form->activeView();
   QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(form->activeModel()->index(3, 0)).center());
   EXPECT_FALSE(form->Edit1->isVisible());
-  EXPECT_EQ(form->activeModel()->lines()[1].columns[model::lvNote], "note");
+  EXPECT_EQ(form->activeModel()->lines()[1].column(model::lvNote), "note");
 }
 
 TEST_F(EditCommand, WithThePointerElsewhereTheSelectedLineIsEdited) {

@@ -104,7 +104,7 @@ TEST_F(Wired, CaptureKeyTakesOnePointAndFillsTheStatusPanels) {
 
 TEST_F(Wired, PlayAndStopKeysDriveRunsFromAnotherThread) {
   auto line = Line("1");
-  line.columns[model::lvDelay] = "5";
+  line.setColumn(model::lvDelay, "5");
   form->activeModel()->appendLine(line);
   form->repeatForm()->chk1->setChecked(true);  // endless
   form->repeatForm()->btn1Click();

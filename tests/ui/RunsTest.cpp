@@ -20,8 +20,8 @@ class Runs : public UiFixture {
   void clicks(int n, const std::string& delay = "0") {
     for (int i = 1; i <= n; ++i) {
       auto line = Line(std::to_string(i));
-      line.columns[model::lvX] = std::to_string(100 + i);
-      line.columns[model::lvDelay] = delay;
+      line.setColumn(model::lvX, std::to_string(100 + i));
+      line.setColumn(model::lvDelay, delay);
       form->activeModel()->appendLine(line);
     }
   }
@@ -211,7 +211,7 @@ TEST(RepeatDialog, CountIsParsedStrictlyAndEndlessDisablesTheField) {
 
 TEST_F(Runs, ShowMessageLinesShowAPlainBoxWithTheProgramsTitle) {
   auto line = Line("1", "SHOW MESSAGE", "Window");
-  line.columns[model::lvX] = "Xin chào";
+  line.setColumn(model::lvX, "Xin chào");
   form->activeModel()->appendLine(line);
   form->btnPlayClick();
   ASSERT_TRUE(waitFor([&] { return ended(); }));

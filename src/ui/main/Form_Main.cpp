@@ -814,7 +814,7 @@ void TMain_Form::editLineAt(const QPoint& globalPos) {
   }
   const model::ScriptLine* line = model->lineAt(row);
   if (!line) return;
-  const std::string& filter = line->columnOrEmpty(model::lvFilter);
+  const std::string_view filter = line->columnOrEmpty(model::lvFilter);
   if (!pointed) {
     if (filter == model::kCategoryClick) {
       column = 1 + model::lvX;
@@ -887,7 +887,7 @@ void TMain_Form::btnPlayClick() {
   ScriptModel* model = activeModel();
   if (!model || model->lineCount() == 0) return;
   if (options_.activate && options_.activate()) {
-    const std::string& title = model->lines().front().columnOrEmpty(model::lvTitle);
+    const std::string_view title = model->lines().front().columnOrEmpty(model::lvTitle);
     services_.library.AU3_WinActivate(title, "");
   }
   if (options_.minimize && options_.minimize()) showMinimized();

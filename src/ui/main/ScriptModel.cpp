@@ -18,7 +18,7 @@ QVariant ScriptModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   const model::ScriptLine* line = lineAt(index.row());
   if (!line) return {};
-  if (index.column() == 0) return ToQString(line->caption);
+  if (index.column() == 0) return ToQString(line->caption());
   return ToQString(line->columnOrEmpty(index.column() - 1));
 }
 
@@ -107,9 +107,7 @@ void ScriptModel::swapLines(int a, int b) {
 
 void ScriptModel::setCell(int row, int textColumn, const QString& text) {
   if (!lineAt(row) || textColumn < 0 || textColumn >= model::kColumnCount) return;
-  auto& columns = lines_[static_cast<std::size_t>(row)].columns;
-  if (columns.size() <= static_cast<std::size_t>(textColumn)) columns.resize(static_cast<std::size_t>(textColumn) + 1);
-  columns[static_cast<std::size_t>(textColumn)] = text.toStdString();
+  lines_[static_cast<std::size_t>(row)].setColumn(textColumn, text.toStdString());
   emit dataChanged(index(row, textColumn + 1), index(row, textColumn + 1));
 }
 
