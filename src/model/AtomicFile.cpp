@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <system_error>
 
@@ -51,29 +53,57 @@ std::string CannotCreateFileMessage(const std::string& path, const std::string& 
   return "Cannot create file \"" + path + "\". " + reason;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw Error(CannotOpenFileMessage(path, Reason(errno)));
+namespace {
+
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+FileBytes ReadOpenFile(const std::string& path, int fd, std::uint64_t limit) {
+  const auto fail = [&path](const std::string& reason) { return Error(CannotOpenFileMessage(path, reason)); };
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw Error(CannotOpenFileMessage(path, Reason(errno)));
-  if (S_ISDIR(st.st_mode)) throw Error(CannotOpenFileMessage(path, Reason(EISDIR)));
-  // Read straight into the string: the size is known for regular files, and
-  // the loop still copes with files that grow, shrink or report no size.
-  std::string content;
-  std::size_t used = 0;
-  content.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16);
+  if (::fstat(fd, &st) != 0) throw fail(Reason(errno));
+  if (S_ISDIR(st.st_mode)) throw fail(Reason(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw fail("Not a regular file");
+  const std::string tooLarge = "The file is too large (more than " + SizeText(limit) + ")";
+  if (static_cast<std::uint64_t>(st.st_size) > limit) throw fail(tooLarge);
+  // One byte more than the size, so that a file that grew is seen to.
+  FileBytes bytes;
+  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+  bytes.data.reset(new char[capacity]);
   for (;;) {
-    if (used == content.size()) content.resize(content.size() * 2);
-    const ssize_t n = ::read(fd.get(), content.data() + used, content.size() - used);
+    if (bytes.size == capacity) {
+      if (capacity > limit) throw fail(tooLarge);
+      const std::size_t grown = static_cast<std::size_t>(std::min<std::uint64_t>(capacity * 2, limit + 1));
+      std::unique_ptr<char[]> larger(new char[grown]);
+      std::copy_n(bytes.data.get(), bytes.size, larger.get());
+      bytes.data = std::move(larger);
+      capacity = grown;
+    }
+    const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Error(CannotOpenFileMessage(path, Reason(errno)));
+      throw fail(Reason(errno));
     }
     if (n == 0) break;
-    used += static_cast<std::size_t>(n);
+    bytes.size += static_cast<std::size_t>(n);
   }
-  content.resize(used);
-  return content;
+  if (bytes.size > limit) throw fail(tooLarge);
+  return bytes;
+}
+
+}  // namespace
+
+FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) throw Error(CannotOpenFileMessage(path, Reason(errno)));
+  try {
+    return ReadOpenFile(path, fd.get(), limit);
+  } catch (const std::bad_alloc&) {
+    throw Error(CannotOpenFileMessage(path, Reason(ENOMEM)));
+  }
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view content) {

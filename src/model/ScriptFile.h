@@ -37,7 +37,9 @@ void ReadScriptLine(std::vector<ScriptLine>& lines, std::string_view textLine);
 std::vector<std::string_view> SplitTextLines(std::string_view text);
 
 // The whole file as UTF-8 text without its byte-order mark. Throws Error
-// "Cannot open file "%s". %s" or the UTF-8 mapping error.
+// "Cannot open file "%s". %s" (also for what is not a regular file, for a
+// file over kMaxScriptSize and when memory runs out) or the UTF-8 mapping
+// error.
 std::string ReadScriptText(const std::string& path);
 
 inline constexpr std::string_view kNoUnicodeMapping =
@@ -47,7 +49,13 @@ inline constexpr std::string_view kNoUnicodeMapping =
 // leading byte-order mark is skipped, so ParseScriptText(FormatScriptFile(x))
 // gives x back for lines of ten or more columns.
 std::vector<ScriptLine> ParseScriptText(std::string_view text);
+// Every text line of the text, lines without a separator included, each cut
+// as SplitFields cuts it (first piece the caption): how sub-scripts read a
+// file, where such a line fails when it is reached.
+std::vector<ScriptLine> ParseEveryTextLine(std::string_view text);
 std::vector<ScriptLine> LoadScriptFile(const std::string& path);
+// ParseEveryTextLine of a file, read as LoadScriptFile reads it.
+std::vector<ScriptLine> LoadEveryTextLine(const std::string& path);
 
 // The file content for `lines`: byte-order mark, one text line per script
 // line ending with CR LF. Throws Error "List index out of bounds (%d)" for a

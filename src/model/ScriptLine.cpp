@@ -1,46 +1,188 @@
 #include "model/ScriptLine.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
 #include "model/Error.h"
 
 namespace quenvale::model {
+namespace {
+
+// Block layout: a 32-bit header (the number of fields, and the top bit set
+// when the ends are 32-bit, for texts over 64 KiB), the end of each field as
+// a 16- or 32-bit offset into the texts, then the texts.
+constexpr std::uint32_t kWideEnds = 0x80000000u;
+constexpr std::size_t kHeaderSize = sizeof(std::uint32_t);
+
+std::uint32_t Header(const char* block) noexcept {
+  std::uint32_t header;
+  std::memcpy(&header, block, sizeof header);
+  return header;
+}
+
+std::size_t EndWidth(std::uint32_t header) noexcept { return (header & kWideEnds) != 0 ? 4 : 2; }
+
+std::uint32_t EndAt(const char* block, std::uint32_t header, std::size_t index) noexcept {
+  const char* at = block + kHeaderSize + index * EndWidth(header);
+  if ((header & kWideEnds) != 0) {
+    std::uint32_t end;
+    std::memcpy(&end, at, sizeof end);
+    return end;
+  }
+  std::uint16_t end;
+  std::memcpy(&end, at, sizeof end);
+  return end;
+}
+
+const char* TextsOf(const char* block, std::uint32_t header) noexcept {
+  return block + kHeaderSize + static_cast<std::size_t>(header & ~kWideEnds) * EndWidth(header);
+}
+
+std::size_t SizeOf(const char* block) noexcept {
+  if (block == nullptr) return 0;
+  const std::uint32_t header = Header(block);
+  const std::size_t fields = header & ~kWideEnds;
+  return kHeaderSize + fields * EndWidth(header) + EndAt(block, header, fields - 1);
+}
+
+// Builds a block from the fields' texts laid end to end and their ends.
+// Returns null for the empty line (one empty field).
+std::unique_ptr<char[]> MakeBlock(std::string_view texts, std::span<const std::uint32_t> ends) {
+  if (ends.empty() || (ends.size() == 1 && texts.empty())) return nullptr;
+  if (ends.size() > (kWideEnds - 1) || texts.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw Error("A script line is too long");
+  }
+  const bool wide = texts.size() > std::numeric_limits<std::uint16_t>::max();
+  const std::size_t width = wide ? 4 : 2;
+  const std::uint32_t header = static_cast<std::uint32_t>(ends.size()) | (wide ? kWideEnds : 0);
+  std::unique_ptr<char[]> block(new char[kHeaderSize + ends.size() * width + texts.size()]);
+  char* p = block.get();
+  std::memcpy(p, &header, sizeof header);
+  p += kHeaderSize;
+  if (wide) {
+    std::memcpy(p, ends.data(), ends.size() * width);
+    p += ends.size() * width;
+  } else {
+    for (const std::uint32_t end : ends) {
+      const auto narrow = static_cast<std::uint16_t>(end);
+      std::memcpy(p, &narrow, width);
+      p += width;
+    }
+  }
+  if (!texts.empty()) std::memcpy(p, texts.data(), texts.size());
+  return block;
+}
+
+template <typename Text>
+ScriptLine Build(std::string_view caption, std::span<const Text> columns) {
+  std::size_t size = caption.size();
+  for (const Text& c : columns) size += c.size();
+  std::string texts;
+  texts.reserve(size);
+  std::vector<std::uint32_t> ends;
+  ends.reserve(columns.size() + 1);
+  texts.append(caption);
+  ends.push_back(static_cast<std::uint32_t>(texts.size()));
+  for (const Text& c : columns) {
+    texts.append(c);
+    ends.push_back(static_cast<std::uint32_t>(texts.size()));
+  }
+  return ScriptLine::FromFields(texts, ends);
+}
+
+}  // namespace
 
 std::string ListIndexOutOfBounds(int index) {
   return "List index out of bounds (" + std::to_string(index) + ")";
 }
 
 ScriptLine::ScriptLine(std::string_view caption, std::span<const std::string> columns)
-    : caption_(caption), columns_(columns.begin(), columns.end()) {}
+    : ScriptLine(Build(caption, columns)) {}
 
-ScriptLine::ScriptLine(std::string_view caption, std::span<const std::string_view> columns) : caption_(caption) {
-  columns_.reserve(columns.size());
-  for (std::string_view c : columns) columns_.emplace_back(c);
+ScriptLine::ScriptLine(std::string_view caption, std::span<const std::string_view> columns)
+    : ScriptLine(Build(caption, columns)) {}
+
+ScriptLine ScriptLine::FromFields(std::string_view texts, std::span<const std::uint32_t> ends) {
+  ScriptLine line;
+  line.block_ = MakeBlock(texts, ends);
+  return line;
 }
 
-void ScriptLine::setCaption(std::string_view caption) { caption_ = caption; }
+ScriptLine::ScriptLine(const ScriptLine& other) {
+  if (const std::size_t size = other.blockSize(); size > 0) {
+    block_.reset(new char[size]);
+    std::memcpy(block_.get(), other.block_.get(), size);
+  }
+}
+
+ScriptLine& ScriptLine::operator=(const ScriptLine& other) {
+  if (this != &other) *this = ScriptLine(other);
+  return *this;
+}
+
+std::size_t ScriptLine::blockSize() const noexcept { return SizeOf(block_.get()); }
+
+int ScriptLine::fieldCount() const noexcept {
+  return block_ ? static_cast<int>(Header(block_.get()) & ~kWideEnds) : 1;
+}
+
+std::string_view ScriptLine::field(int index) const noexcept {
+  if (!block_) return {};
+  const char* block = block_.get();
+  const std::uint32_t header = Header(block);
+  const std::uint32_t begin = index == 0 ? 0 : EndAt(block, header, static_cast<std::size_t>(index) - 1);
+  const std::uint32_t end = EndAt(block, header, static_cast<std::size_t>(index));
+  return {TextsOf(block, header) + begin, end - begin};
+}
+
+void ScriptLine::setField(int index, std::string_view text) {
+  const int count = std::max(fieldCount(), index + 1);
+  std::string texts;
+  std::vector<std::uint32_t> ends;
+  ends.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    texts.append(i == index ? text : i < fieldCount() ? field(i) : std::string_view());
+    ends.push_back(static_cast<std::uint32_t>(texts.size()));
+  }
+  block_ = MakeBlock(texts, ends);
+}
+
+void ScriptLine::setCaption(std::string_view caption) { setField(0, caption); }
 
 std::string_view ScriptLine::column(int index) const {
   if (index < 0 || index >= columnCount()) throw Error(ListIndexOutOfBounds(index));
-  return columns_[static_cast<std::size_t>(index)];
+  return field(index + 1);
 }
 
 std::string_view ScriptLine::columnOrEmpty(int index) const noexcept {
   if (index < 0 || index >= columnCount()) return {};
-  return columns_[static_cast<std::size_t>(index)];
+  return field(index + 1);
 }
 
 Columns ScriptLine::tenColumns() const {
   if (!complete()) throw Error(ListIndexOutOfBounds(columnCount()));
   Columns out;
-  for (int i = 0; i < kColumnCount; ++i) out[static_cast<std::size_t>(i)] = columns_[static_cast<std::size_t>(i)];
+  for (int i = 0; i < kColumnCount; ++i) out[static_cast<std::size_t>(i)] = field(i + 1);
   return out;
 }
 
-std::vector<std::string> ScriptLine::allColumns() const { return columns_; }
+std::vector<std::string> ScriptLine::allColumns() const {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(columnCount()));
+  for (int i = 1; i < fieldCount(); ++i) out.emplace_back(field(i));
+  return out;
+}
 
 void ScriptLine::setColumn(int index, std::string_view text) {
   if (index < 0) throw Error(ListIndexOutOfBounds(index));
-  if (index >= columnCount()) columns_.resize(static_cast<std::size_t>(index) + 1);
-  columns_[static_cast<std::size_t>(index)] = text;
+  setField(index + 1, text);
+}
+
+bool operator==(const ScriptLine& a, const ScriptLine& b) noexcept {
+  // The layout of a line is fixed by its texts, so equal lines have equal blocks.
+  const std::size_t size = a.blockSize();
+  return size == b.blockSize() && (size == 0 || std::memcmp(a.block_.get(), b.block_.get(), size) == 0);
 }
 
 std::string AppendedLineCaption(std::size_t countAfterAppend) { return std::to_string(countAfterAppend); }

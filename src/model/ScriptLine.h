@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,20 +33,33 @@ using Columns = std::array<std::string, kColumnCount>;
 // text columns. A line read from a file keeps as many columns as its file line
 // held, fewer or more than ten. Texts are read through the accessors; the
 // views they return stay valid until the line is changed or destroyed.
+//
+// Scripts run to millions of lines, so a line is one heap block: a header,
+// the end offset of each field (the caption, then the columns) and the texts
+// one after the other.
 class ScriptLine {
  public:
-  ScriptLine() = default;
+  ScriptLine() noexcept = default;
   ScriptLine(std::string_view caption, std::span<const std::string> columns);
   ScriptLine(std::string_view caption, std::span<const std::string_view> columns);
   ScriptLine(std::string_view caption, const Columns& columns)
       : ScriptLine(caption, std::span<const std::string>(columns)) {}
   ScriptLine(std::string_view caption, const std::vector<std::string>& columns)
       : ScriptLine(caption, std::span<const std::string>(columns)) {}
+  // The fields (caption first) given as their texts one after the other and
+  // the end of each in `texts`.
+  static ScriptLine FromFields(std::string_view texts, std::span<const std::uint32_t> ends);
 
-  std::string_view caption() const noexcept { return caption_; }
+  ScriptLine(const ScriptLine& other);
+  ScriptLine& operator=(const ScriptLine& other);
+  ScriptLine(ScriptLine&&) noexcept = default;
+  ScriptLine& operator=(ScriptLine&&) noexcept = default;
+  ~ScriptLine() = default;
+
+  std::string_view caption() const noexcept { return field(0); }
   void setCaption(std::string_view caption);
 
-  int columnCount() const noexcept { return static_cast<int>(columns_.size()); }
+  int columnCount() const noexcept { return fieldCount() - 1; }
   // True when the line has every column a run and a save need.
   bool complete() const noexcept { return columnCount() >= kColumnCount; }
 
@@ -62,11 +77,19 @@ class ScriptLine {
   // empty columns between.
   void setColumn(int index, std::string_view text);
 
-  bool operator==(const ScriptLine&) const = default;
+  // Bytes of the line's heap block (0 for an empty line).
+  std::size_t blockSize() const noexcept;
+
+  friend bool operator==(const ScriptLine& a, const ScriptLine& b) noexcept;
 
  private:
-  std::string caption_;
-  std::vector<std::string> columns_;
+  int fieldCount() const noexcept;
+  std::string_view field(int index) const noexcept;
+  // Replaces field `index` (growing the line) and rebuilds the block.
+  void setField(int index, std::string_view text);
+
+  // Null for a line without columns and with an empty caption.
+  std::unique_ptr<char[]> block_;
 };
 
 // Caption of a line appended to a script that then holds `countAfterAppend` lines.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/AtomicFile.h"
 #include "model/Error.h"
 #include "model/ScriptFile.h"
 #include "support/Files.h"
@@ -83,6 +84,26 @@ TEST(SplitFieldsTest, KeepsEmptyPiecesAndDropsOnlyAnEmptyTail) {
   EXPECT_EQ(SplitFields("a</></>b"), (Strings{"a", "", "b"}));
   EXPECT_EQ(SplitFields("a</></>"), (Strings{"a", ""}));
   EXPECT_EQ(SplitFields("</></>"), (Strings{"", ""}));
+}
+
+// How sub-scripts read a file: one line per text line, as SplitFields cuts it.
+TEST(ParseEveryTextLineTest, KeepsEveryTextLineCutAsSplitFieldsCutsIt) {
+  for (const std::string& text : {kBom + kSampleText, std::string("a</>b\n\nstray text\r\n</>\r<%>x%0Ay</>\n"),
+                                 std::string("\n"), std::string("only text")}) {
+    const std::vector<ScriptLine> lines = ParseEveryTextLine(text);
+    const auto textLines = SplitTextLines(std::string_view(text).substr(text.starts_with(kBom) ? 3 : 0));
+    ASSERT_EQ(lines.size(), textLines.size()) << text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Strings fields = lines[i].allColumns();
+      fields.insert(fields.begin(), std::string(lines[i].caption()));
+      const Strings expected = SplitFields(textLines[i]);
+      if (expected.empty()) {
+        EXPECT_EQ(lines[i], ScriptLine());
+      } else {
+        EXPECT_EQ(fields, expected) << textLines[i];
+      }
+    }
+  }
 }
 
 TEST(SplitTextLinesTest, AcceptsEveryLineEnd) {
@@ -263,6 +284,29 @@ TEST_F(ScriptFileOnDiskTest, FilesThatCannotBeReadNameThePathAndTheReason) {
     ADD_FAILURE() << "a directory loaded";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir.path() + "\". Is a directory");
+  }
+}
+
+// Nothing that could block, never end or fill the memory is read.
+TEST_F(ScriptFileOnDiskTest, OnlyRegularFilesUpToTheLimitAreRead) {
+  const std::string fifo = dir.file("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = dir.file("huge.ini");
+  WriteBytes(huge, kBom + kSampleText);
+  std::filesystem::resize_file(huge, kMaxScriptSize + 1);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {fifo, "Not a regular file"},
+      {"/dev/zero", "Not a regular file"},
+      {huge, "The file is too large (more than 256 MiB)"},
+  };
+  for (const auto& [file, reason] : cases) {
+    try {
+      LoadScriptFile(file);
+      ADD_FAILURE() << "loaded " << file;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + file + "\". " + reason);
+    }
+    EXPECT_THROW(LoadEveryTextLine(file), Error) << file;
   }
 }
 

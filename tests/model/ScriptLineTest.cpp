@@ -46,6 +46,27 @@ TEST(ScriptLineTest, SettingAMissingColumnGrowsTheLine) {
   EXPECT_EQ(line, ScriptLine("12", std::vector<std::string>{"CLOSE WINDOW", "", "", "", "250"}));
 }
 
+// Columns of any length, copies and equality: short and long lines are
+// stored differently.
+TEST(ScriptLineTest, KeepsLongTextsAndCopiesWhole) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{300000}}) {
+    std::vector<std::string> columns = {"SHOW MESSAGE", std::string(size, 'x'), "", "", "1", "", "", "", "Window", "đ"};
+    const ScriptLine line("42", columns);
+    ScriptLine copy = line;
+    EXPECT_EQ(copy, line);
+    EXPECT_EQ(copy.allColumns(), columns);
+    EXPECT_EQ(copy.caption(), "42");
+    copy.setColumn(lvNote, "other");
+    EXPECT_NE(copy, line);
+    EXPECT_EQ(copy.column(lvX).size(), size);
+    EXPECT_EQ(line.column(lvNote), "đ");
+  }
+  EXPECT_EQ(ScriptLine("", std::vector<std::string>{}), ScriptLine());
+  EXPECT_NE(ScriptLine("", std::vector<std::string>{""}), ScriptLine());
+  EXPECT_EQ(ScriptLine().caption(), "");
+  EXPECT_EQ(ScriptLine().columnCount(), 0);
+}
+
 TEST(ScriptLineTest, NumbersAreLabelsNotPositions) {
   // Four lines, a fifth appended, then the second deleted: 1, 3, 4, 5.
   std::vector<ScriptLine> lines;
