@@ -98,7 +98,7 @@ std::string IniFile::Serialize() const {
   return out;
 }
 
-void IniFile::Save(const std::string& path) const { WriteFileAtomically(path, Serialize()); }
+void IniFile::Save(const std::string& path) const { SaveFile(path, Serialize()); }
 
 std::ptrdiff_t IniFile::findSection(std::string_view section) const {
   const std::string_view name = Trim(section);

@@ -30,7 +30,7 @@ class IniFile {
   // UTF-8 without a byte-order mark. Lines keep the line ends they were read
   // with; lines added here end with CR LF.
   std::string Serialize() const;
-  // Atomic, like script saves. Throws Error "Cannot create file "%s". %s".
+  // As script saves are made (SaveFile). Throws Error "Cannot create file "%s". %s".
   void Save(const std::string& path) const;
 
   bool HasSection(std::string_view section) const;

@@ -330,7 +330,7 @@ std::string FormatScriptFile(const std::vector<ScriptLine>& lines) {
 }
 
 void WriteScriptFile(const std::string& path, const std::vector<ScriptLine>& lines) {
-  WriteFileAtomically(path, FormatScriptFile(lines));
+  SaveFile(path, FormatScriptFile(lines));
 }
 
 }  // namespace quenvale::model

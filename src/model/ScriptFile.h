@@ -62,8 +62,8 @@ std::vector<ScriptLine> LoadEveryTextLine(const std::string& path);
 // line with fewer than ten columns.
 std::string FormatScriptFile(const std::vector<ScriptLine>& lines);
 
-// Formats first, then replaces the file atomically, keeping its permissions.
-// Throws Error "Cannot create file "%s". %s"; the file is then unchanged.
+// Formats first, then saves with SaveFile (AtomicFile.h). Throws Error
+// "Cannot create file "%s". %s".
 void WriteScriptFile(const std::string& path, const std::vector<ScriptLine>& lines);
 
 }  // namespace quenvale::model

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -389,18 +391,33 @@ TEST_F(ScriptFileOnDiskTest, SaveOntoADirectoryFails) {
   }
 }
 
-// Saves as an unprivileged user where the file or its folder may not be
-// written; the old file must stay whole and no temporary file may remain.
+// Saves as an unprivileged user that may not write the file, or whose write
+// fails half way (a file size limit): the old file stays whole and no
+// temporary file remains.
 TEST_F(ScriptFileOnDiskTest, FailedSaveLeavesTheOldFile) {
   struct Case {
+    const char* name;
     unsigned dirMode, fileMode;
+    bool sizeLimit;
+    std::string reason;
   };
-  for (const Case c : {Case{0555, 0666}, Case{0777, 0444}}) {
+  const Case cases[] = {{"read-only file", 0777, 0444, false, "Permission denied"},
+                        {"read-only file and folder", 0555, 0444, false, "Permission denied"},
+                        {"write cut short", 0777, 0644, true, "File too large"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ::chmod(dir.path().c_str(), 0755);
     WriteBytes(path, "old content");
     ::chmod(path.c_str(), c.fileMode);
+    // The user's own file, so that the save makes a new one.
+    [[maybe_unused]] const int owned = ::chown(path.c_str(), 65534, 65534);
     ::chmod(dir.path().c_str(), c.dirMode);
     const std::string result = quenvale::test::RunUnprivileged([&] {
+      if (c.sizeLimit) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
       try {
         WriteScriptFile(path, SampleLines());
         return std::string("saved");
@@ -408,7 +425,7 @@ TEST_F(ScriptFileOnDiskTest, FailedSaveLeavesTheOldFile) {
         return std::string(e.what());
       }
     });
-    EXPECT_EQ(result, "Cannot create file \"" + path + "\". Permission denied") << std::oct << c.dirMode;
+    EXPECT_EQ(result, "Cannot create file \"" + path + "\". " + c.reason);
     EXPECT_EQ(ReadBytes(path), "old content");
     EXPECT_EQ(quenvale::test::Mode(path), c.fileMode);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
