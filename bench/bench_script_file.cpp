@@ -5,6 +5,8 @@
 //   Memory: the heap a loaded script holds, as a multiple of its file size
 //   (target: at most 3), and the peak while loading.
 //   Save, and the two halves without the disk (format, parse), at 10 MB.
+//   Nesting: a 6 MB script of short lines whose first line runs the script
+//   itself, 64 levels deep; the heap at the deepest level against one load.
 // Run with --benchmark_filter=... to pick; the memory table prints first.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,10 @@
 
 #include "model/AtomicFile.h"
 #include "model/ScriptFile.h"
+#include "platform/LocalServices.h"
+#include "platform/StopSignal.h"
+#include "platform/fake/FakeDesktop.h"
+#include "run/ActionExecutor.h"
 
 namespace {
 
@@ -154,6 +161,64 @@ void PrintMemory() {
   std::fflush(stdout);
 }
 
+// Takes no time; notes the heap at every wait, that is at every level of
+// nesting before it goes deeper.
+class HeapWatch final : public quenvale::platform::Clock {
+ public:
+  explicit HeapWatch(std::size_t base) : base_(base) {}
+  std::uint32_t tickCount() override { return 0; }
+  bool sleepFor(int, quenvale::platform::StopSignal&) override {
+    peak_ = std::max(peak_, HeapInUse() - base_);
+    return true;
+  }
+  std::size_t peak() const { return peak_; }
+
+ private:
+  std::size_t base_;
+  std::size_t peak_ = 0;
+};
+
+void PrintNesting() {
+  Scripts& s = Data();
+  const std::string path = s.dir + "/self.ini";
+  std::string text = "\xEF\xBB\xBF" "1</>RUN SCRIPT</>" + path + "</>1</></>1</></></></>Window</></>\r\n";
+  for (int i = 2; text.size() < 6000000; ++i) {
+    text += std::to_string(i) + "</>CLOSE WINDOW</>Máy tính</></></>0</></></></>Window</></>\r\n";
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
+  std::fwrite(text.data(), 1, text.size(), out.get());
+  out.reset();
+
+  ::malloc_trim(0);
+  std::size_t once = 0;
+  {
+    const std::size_t before = HeapInUse();
+    quenvale::FileIdentity identity;
+    const auto lines = quenvale::model::LoadEveryTextLine(path, identity);
+    once = HeapInUse() - before;
+  }
+  ::malloc_trim(0);
+  quenvale::platform::fake::FakeDesktop desk;
+  desk.setKeepTranscript(false);
+  quenvale::platform::PosixFileSystem files;
+  HeapWatch watch(HeapInUse());
+  quenvale::run::ActionExecutor executor(quenvale::run::Services{desk, desk, watch, files, desk, desk});
+  quenvale::platform::StopSignal stop;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    executor.RunScriptFile(path, stop, 1);
+  } catch (const quenvale::Error&) {
+    // The level past the limit fails; every level was held until then.
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double size = static_cast<double>(text.size());
+  std::printf("\nself-running script of %.1f MB nested %d deep: heap at the deepest level %.1f MB (%.2f x file), "
+              "one load %.1f MB (%.2f x file), %.0f ms\n",
+              Megabytes(text.size()), quenvale::run::kMaxScriptNesting, Megabytes(watch.peak()),
+              static_cast<double>(watch.peak()) / size, Megabytes(once), static_cast<double>(once) / size, ms);
+  std::fflush(stdout);
+}
+
 void BM_LoadScriptFile(benchmark::State& state) {
   Scripts& s = Data();
   const int mb = static_cast<int>(state.range(0));
@@ -226,6 +291,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   PrintMemory();
+  PrintNesting();
   // Keep freed memory in the process, as a long-running editor does, rather
   // than give it back after every iteration and fault it in again: on virtual
   // machines that costs more than the loading itself.

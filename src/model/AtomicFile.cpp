@@ -443,10 +443,21 @@ std::string SizeText(std::uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-FileBytes ReadOpenFile(const std::string& path, int fd, std::uint64_t limit) {
+FileIdentity IdentityFrom(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = static_cast<std::uint64_t>(st.st_size);
+  id.modifiedNs = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  id.changedNs = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
+FileBytes ReadOpenFile(const std::string& path, int fd, std::uint64_t limit, FileIdentity& identity) {
   const auto fail = [&path](const std::string& reason) { return Error(CannotOpenFileMessage(path, reason)); };
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw fail(Reason(errno));
+  identity = IdentityFrom(st);
   if (S_ISDIR(st.st_mode)) throw fail(Reason(EISDIR));
   if (!S_ISREG(st.st_mode)) throw fail("Not a regular file");
   const std::string tooLarge = "The file is too large (more than " + SizeText(limit) + ")";
@@ -478,15 +489,26 @@ FileBytes ReadOpenFile(const std::string& path, int fd, std::uint64_t limit) {
 
 }  // namespace
 
-FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit) {
+FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit, FileIdentity& identity) {
   // Non-blocking, so that opening a FIFO does not wait for a writer.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) throw Error(CannotOpenFileMessage(path, Reason(errno)));
   try {
-    return ReadOpenFile(path, fd.get(), limit);
+    return ReadOpenFile(path, fd.get(), limit, identity);
   } catch (const std::bad_alloc&) {
     throw Error(CannotOpenFileMessage(path, Reason(ENOMEM)));
   }
+}
+
+FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit) {
+  FileIdentity identity;
+  return ReadWholeFile(path, limit, identity);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdentityFrom(st);
 }
 
 SaveMethod SaveFile(const std::string& path, const SaveContent& content, const SaveOptions& options) {

@@ -72,6 +72,19 @@ inline constexpr std::uint64_t kMaxScriptSize = std::uint64_t{256} << 20;
 // large (more than 256 MiB)") and when memory runs out.
 FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit = kMaxScriptSize);
 
+// What tells one version of a file from another: a file that still has the
+// same identity has not been written since.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// nullopt when the file cannot be looked at.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// ReadWholeFile that also gives the identity of what it read.
+FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit, FileIdentity& identity);
+
 std::string CannotOpenFileMessage(const std::string& path, const std::string& reason);
 std::string CannotCreateFileMessage(const std::string& path, const std::string& reason);
 

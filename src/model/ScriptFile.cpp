@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -274,9 +275,9 @@ namespace {
 // The UTF-8 text of a script file without its byte-order mark, handed to
 // `parse`; running out of memory fails the load with the file's name.
 template <typename Parse>
-auto ReadScript(const std::string& path, Parse&& parse) {
+auto ReadScript(const std::string& path, FileIdentity& identity, Parse&& parse) {
   try {
-    const FileBytes bytes = ReadWholeFile(path);
+    const FileBytes bytes = ReadWholeFile(path, kMaxScriptSize, identity);
     const std::string_view text = WithoutByteOrderMark(bytes.view());
     if (!utf8::IsValid(text)) throw Error(std::string(kNoUnicodeMapping));
     return parse(text);
@@ -285,11 +286,13 @@ auto ReadScript(const std::string& path, Parse&& parse) {
   }
 }
 
-}  // namespace
-
-std::string ReadScriptText(const std::string& path) {
-  return ReadScript(path, [](std::string_view text) { return std::string(text); });
+template <typename Parse>
+auto ReadScript(const std::string& path, Parse&& parse) {
+  FileIdentity identity;
+  return ReadScript(path, identity, std::forward<Parse>(parse));
 }
+
+}  // namespace
 
 std::vector<ScriptLine> ParseScriptText(std::string_view text) {
   text = WithoutByteOrderMark(text);
@@ -309,7 +312,9 @@ std::vector<ScriptLine> ParseEveryTextLine(std::string_view text) {
 
 std::vector<ScriptLine> LoadScriptFile(const std::string& path) { return ReadScript(path, ParseScriptText); }
 
-std::vector<ScriptLine> LoadEveryTextLine(const std::string& path) { return ReadScript(path, ParseEveryTextLine); }
+std::vector<ScriptLine> LoadEveryTextLine(const std::string& path, FileIdentity& identity) {
+  return ReadScript(path, identity, ParseEveryTextLine);
+}
 
 std::string FormatScriptFile(const std::vector<ScriptLine>& lines) {
   std::size_t size = utf8::kByteOrderMark.size();

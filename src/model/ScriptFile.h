@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/AtomicFile.h"
 #include "model/ScriptLine.h"
 
 namespace quenvale::model {
@@ -36,11 +37,6 @@ void ReadScriptLine(std::vector<ScriptLine>& lines, std::string_view textLine);
 // line; it does not open an empty one.
 std::vector<std::string_view> SplitTextLines(std::string_view text);
 
-// The whole file as UTF-8 text without its byte-order mark. Throws Error
-// "Cannot open file "%s". %s" (also for what is not a regular file, for a
-// file over kMaxScriptSize and when memory runs out) or the UTF-8 mapping
-// error.
-std::string ReadScriptText(const std::string& path);
 
 inline constexpr std::string_view kNoUnicodeMapping =
     "No mapping for the Unicode character exists in the target multi-byte code page";
@@ -54,8 +50,9 @@ std::vector<ScriptLine> ParseScriptText(std::string_view text);
 // file, where such a line fails when it is reached.
 std::vector<ScriptLine> ParseEveryTextLine(std::string_view text);
 std::vector<ScriptLine> LoadScriptFile(const std::string& path);
-// ParseEveryTextLine of a file, read as LoadScriptFile reads it.
-std::vector<ScriptLine> LoadEveryTextLine(const std::string& path);
+// ParseEveryTextLine of a file, read as LoadScriptFile reads it, and the
+// identity of the file it read.
+std::vector<ScriptLine> LoadEveryTextLine(const std::string& path, FileIdentity& identity);
 
 // The file content for `lines`: byte-order mark, one text line per script
 // line ending with CR LF. Throws Error "List index out of bounds (%d)" for a

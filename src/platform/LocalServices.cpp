@@ -54,6 +54,20 @@ bool PosixFileSystem::copyFile(const std::string& from, const std::string& to) {
 
 bool PosixFileSystem::deleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-std::string PosixFileSystem::readScriptText(const std::string& path) { return model::ReadScriptText(path); }
+std::shared_ptr<const SubScript> PosixFileSystem::readSubScript(const std::string& path) {
+  if (const std::optional<FileIdentity> now = IdentityOf(path)) {
+    std::lock_guard lock(heldLock_);
+    for (const Held& held : held_) {
+      if (held.identity != *now) continue;
+      if (auto lines = held.lines.lock()) return lines;
+    }
+  }
+  FileIdentity identity;
+  auto lines = std::make_shared<const SubScript>(model::LoadEveryTextLine(path, identity));
+  std::lock_guard lock(heldLock_);
+  std::erase_if(held_, [](const Held& held) { return held.lines.expired(); });
+  held_.push_back(Held{identity, lines});
+  return lines;
+}
 
 }  // namespace quenvale::platform

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "model/AtomicFile.h"
 
 #include "platform/Services.h"
 
@@ -20,7 +25,16 @@ class PosixFileSystem final : public FileSystem {
   bool isRegularFile(const std::string& path) override;
   bool copyFile(const std::string& from, const std::string& to) override;
   bool deleteFile(const std::string& path) override;
-  std::string readScriptText(const std::string& path) override;
+  std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
+
+ private:
+  // The sub-scripts some caller holds, by the identity of the file read.
+  struct Held {
+    FileIdentity identity;
+    std::weak_ptr<const SubScript> lines;
+  };
+  std::mutex heldLock_;
+  std::vector<Held> held_;
 };
 
 }  // namespace quenvale::platform

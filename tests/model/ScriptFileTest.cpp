@@ -308,7 +308,8 @@ TEST_F(ScriptFileOnDiskTest, OnlyRegularFilesUpToTheLimitAreRead) {
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + file + "\". " + reason);
     }
-    EXPECT_THROW(LoadEveryTextLine(file), Error) << file;
+    FileIdentity identity;
+    EXPECT_THROW(LoadEveryTextLine(file, identity), Error) << file;
   }
 }
 

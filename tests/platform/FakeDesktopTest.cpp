@@ -146,15 +146,15 @@ TEST(FakeDesktop, WindowWaitSeesAWindowAppear) {
 TEST(FakeDesktop, FilesInMemoryAndOnDisk) {
   FakeDesktop desk;
   desk.addFile("/m/a.ini", "\xEF\xBB\xBF" "1</>x</>");
-  EXPECT_EQ(desk.readScriptText("/m/a.ini"), "1</>x</>");
+  EXPECT_EQ(*desk.readSubScript("/m/a.ini"), (SubScript{model::ScriptLine("1", std::vector<std::string>{"x"})}));
   EXPECT_TRUE(desk.isRegularFile("/m/a.ini"));
   EXPECT_TRUE(desk.copyFile("/m/a.ini", "/m/b.ini"));
   EXPECT_EQ(desk.fileInMemory("/m/b.ini"), "\xEF\xBB\xBF" "1</>x</>");
   EXPECT_TRUE(desk.deleteFile("/m/a.ini"));
   EXPECT_FALSE(desk.isRegularFile("/m/a.ini"));
   desk.addFile("/m/bad.ini", "caf\xE9");
-  EXPECT_THROW(desk.readScriptText("/m/bad.ini"), Error);
-  EXPECT_THROW(desk.readScriptText("/nonexistent/x.ini"), Error);
+  EXPECT_THROW(desk.readSubScript("/m/bad.ini"), Error);
+  EXPECT_THROW(desk.readSubScript("/nonexistent/x.ini"), Error);
   // A real file is seen but never touched.
   EXPECT_FALSE(desk.isRegularFile("/"));
   char path[] = "/tmp/quenvale-fake-XXXXXX";

@@ -86,12 +86,25 @@ TEST(PosixFileSystem, DeleteRemovesFilesNotFolders) {
   EXPECT_TRUE(fs::exists(dir / "folder"));
 }
 
-TEST(PosixFileSystem, ReadsScriptTextWithoutItsMark) {
+// Nested runs of one script share its lines; a changed file is read afresh.
+TEST(PosixFileSystem, SubScriptLinesAreSharedWhileHeldAndReadAgainWhenChanged) {
   TempDir dir;
   PosixFileSystem files;
-  Write(dir / "s.ini", "\xEF\xBB\xBF" "1</>a</>\r\n");
-  EXPECT_EQ(files.readScriptText(dir / "s.ini"), "1</>a</>\r\n");
-  EXPECT_THROW(files.readScriptText(dir / "missing.ini"), Error);
+  const std::string path = dir / "s.ini";
+  Write(path, "\xEF\xBB\xBF" "1</>a</>\r\n\r\nstray\r\n");
+  const auto first = files.readSubScript(path);
+  ASSERT_EQ(first->size(), 3u);
+  EXPECT_EQ((*first)[0], model::ScriptLine("1", std::vector<std::string>{"a"}));
+  EXPECT_EQ((*first)[1], model::ScriptLine());
+  EXPECT_EQ((*first)[2].caption(), "stray");
+  EXPECT_EQ(files.readSubScript(path), first);
+  EXPECT_EQ(files.readSubScript(dir / "./s.ini"), first);
+
+  Write(path, "2</>b</>c</>\r\n");
+  const auto changed = files.readSubScript(path);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ((*changed)[0].allColumns(), (std::vector<std::string>{"b", "c"}));
+  EXPECT_THROW(files.readSubScript(dir / "missing.ini"), Error);
 }
 
 TEST(SteadyClock, StopEndsAWaitAndTicksAdvance) {
