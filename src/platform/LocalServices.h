@@ -23,7 +23,7 @@ class SteadyClock final : public Clock {
 class PosixFileSystem final : public FileSystem {
  public:
   bool isRegularFile(const std::string& path) override;
-  bool copyFile(const std::string& from, const std::string& to) override;
+  bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) override;
   bool deleteFile(const std::string& path) override;
   std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
 

@@ -192,7 +192,7 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
   } else if (lvKeyBoard == m::kCopyFile) {
     const std::string destination = std::string(lvY) + "/" + FileNameOf(lvX);
     std::lock_guard lock(actionLock_);
-    services_.files.copyFile(std::string(lvX), destination);
+    services_.files.copyFile(std::string(lvX), destination, stop);
   } else if (lvKeyBoard == m::kDeleteFile) {
     std::lock_guard lock(actionLock_);
     services_.files.deleteFile(std::string(lvX));

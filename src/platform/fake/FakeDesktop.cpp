@@ -543,7 +543,7 @@ bool FakeDesktop::isRegularFile(const std::string& path) {
   return PosixFileSystem().isRegularFile(path);
 }
 
-bool FakeDesktop::copyFile(const std::string& from, const std::string& to) {
+bool FakeDesktop::copyFile(const std::string& from, const std::string& to, StopSignal&) {
   {
     std::lock_guard lock(mutex_);
     recordLocked("CopyFile", {from, to});

@@ -142,7 +142,7 @@ class FakeDesktop final : public AutomationLibrary,
 
   // --- FileSystem (readSubScript is how sub-scripts are read: recorded as RunScriptFile)
   bool isRegularFile(const std::string& path) override;
-  bool copyFile(const std::string& from, const std::string& to) override;
+  bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) override;
   bool deleteFile(const std::string& path) override;
   std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
 
