@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
   libx11-dev libxtst-dev libxi-dev libxext-dev libxfixes-dev libgl-dev
   xvfb openbox xdotool x11-utils x11-apps imagemagick xauth
+  xdg-utils xclip cmark-gfm librsvg2-bin
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 # One query for all: packages dpkg does not know are simply not listed.

@@ -78,6 +78,7 @@ if [[ -x build/tests/x11_tests ]]; then
   step "x11 backend tests without a window manager" scripts/with-display.sh --no-wm build/tests/x11_tests \
     --gtest_brief=1
 fi
+step "package (.deb into a scratch root, validators)" bash scripts/package.sh --check
 step "sanitizer build (build-asan/)" build_asan
 if [[ ${summary[-1]} == ok* ]]; then
   step "core tests under ASan/UBSan" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

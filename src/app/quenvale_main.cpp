@@ -1,29 +1,117 @@
 // The Quenvale window program: opens the desktop backend, then the main
 // window and the dialogs, then runs the event loop.
+//   quenvale [--config-dir DIR] [FILE...]     each FILE opens in a tab of its own
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "model/Version.h"
 #include "platform/LocalServices.h"
 #include "ui/AppServices.h"
 #include "ui/Prompts.h"
+#include "ui/dialogs/DialogWiring.h"
 #include "ui/main/Form_Main.h"
 #include "ui/main/PanelWiring.h"
+#include "ui/tools/Form_AboutMe.h"
+#include "ui/tools/ToolWiring.h"
 
 #ifdef QUENVALE_HAVE_X11
 #include "platform/x11/X11Backend.h"
 #endif
 
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: quenvale [OPTION]... [FILE]...\n"
+    "Build, edit and play macro scripts of mouse, keyboard, window and file actions.\n"
+    "Each FILE, a Quenvale script, opens in a tab of its own.\n"
+    "\n"
+    "      --config-dir DIR  keep config.ini and HideAndShow.ini in DIR\n"
+    "                        (default: $XDG_CONFIG_HOME/quenvale, else ~/.config/quenvale)\n"
+    "  -h, --help            display this help and exit\n"
+    "      --version         output version information and exit\n"
+    "\n"
+    "The standard options of Qt (-display DISPLAY, -style STYLE, ...) work as well.\n"
+    "\n"
+    "Exit status:\n"
+    " 0  the window was closed\n"
+    " 1  the X display could not be opened\n"
+    " 2  a mistake on the command line\n"
+    "\n"
+    "See quenvale(1), quenvale-play(1) and the user guide (\"Trợ giúp\" > \"Hướng dẫn sử dụng \").\n";
+
+// The options of quenvale; Qt's own are gone once QApplication has read them.
+struct Arguments {
+  bool help = false;
+  bool version = false;
+  std::string configDir;  // empty: the default folder
+  std::vector<std::string> files;
+  std::string error;  // a usage error
+};
+
+Arguments ParseArguments(int argc, char** argv) {
+  Arguments a;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.empty() || arg.front() != '-' || arg == "-") {
+      a.files.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      a.help = true;
+    } else if (arg == "--version") {
+      a.version = true;
+    } else if (arg == "--config-dir" || arg.starts_with("--config-dir=")) {
+      if (arg != "--config-dir") {
+        a.configDir = arg.substr(arg.find('=') + 1);
+      } else if (i + 1 < argc) {
+        a.configDir = argv[++i];
+      }
+      if (a.configDir.empty() && a.error.empty()) a.error = "option '--config-dir' requires a folder";
+    } else {
+      if (a.error.empty()) a.error = "unrecognized option '" + std::string(arg) + "'";
+    }
+  }
+  return a;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "quenvale: %s\nTry 'quenvale --help' for more information.\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // --help and --version need no display; Qt's options are not known yet,
+  // so only those two are looked at here.
+  {
+    const Arguments early = ParseArguments(argc, argv);
+    if (early.help) {
+      std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+      return 0;
+    }
+    if (early.version) {
+      std::printf("quenvale (Quenvale) %.*s\n", static_cast<int>(quenvale::kVersion.size()),
+                  quenvale::kVersion.data());
+      return 0;
+    }
+  }
 #ifndef QUENVALE_HAVE_X11
-  (void)argc;
-  (void)argv;
   std::fputs("quenvale: this build has no desktop backend (the X11 backend was not built)\n", stderr);
   return 1;
 #else
   using namespace quenvale;
+  // A closed descriptor 1 or 2 must not be taken by the X connection.
+  platform::OpenStandardDescriptors();
   // The desktop comes first: without it no window is made.
   std::unique_ptr<platform::x11::X11Backend> backend;
   try {
@@ -36,13 +124,21 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quenvale"));
+  QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())));
+  QApplication::setDesktopFileName(QStringLiteral(QUENVALE_APP_ID));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/quenvale/quenvale.svg")));
+  const Arguments arguments = ParseArguments(argc, argv);
+  if (!arguments.error.empty()) return UsageError(arguments.error);
 
   platform::SteadyClock clock;
   platform::PosixFileSystem files;
   ui::WidgetPrompts prompts;
-  std::error_code ec;
-  const std::filesystem::path current = std::filesystem::current_path(ec);
-  const std::string configDir = ec ? std::string(".") : current.string();
+  std::string configDir = arguments.configDir;
+  if (configDir.empty()) {
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    configDir = ec ? std::string(".") : current.string();
+  }
 
   ui::AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
                            clock,                 files,              backend->shell(),   prompts,
@@ -53,9 +149,19 @@ int main(int argc, char** argv) {
   // The dialogs and tool windows are created here, once, in their fixed
   // order, as they come: action dialogs, recorder, repeat (owned by the main
   // window), colours, settings, on-screen keyboard, program manager, about.
+  ui::InstallActionDialogs(mainForm, services);
+  ui::InstallRecorder(mainForm, services);
   ui::InstallSettingsDialog(mainForm, services, panelWiring);
   ui::InstallKeyboard(mainForm, panelWiring);
+  ui::InstallProgramManager(mainForm, services);
+  ui::InstallHelpMenu(mainForm, services);
   mainForm.show();
+  // Files named on the command line open as dropped files do.
+  QStringList paths;
+  for (const std::string& file : arguments.files) {
+    paths << QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath();
+  }
+  if (!paths.isEmpty()) mainForm.dropFiles(paths);
   return QApplication::exec();
 #endif
 }

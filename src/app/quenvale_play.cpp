@@ -4,15 +4,17 @@
 //   quenvale-play --list SCRIPT           every line as a JSON array
 //   quenvale-play --save-as OUT SCRIPT    read SCRIPT, write it to OUT
 // Errors: "quenvale-play: MESSAGE" on stderr, exit 1; usage errors exit 2;
-// a play ended by SIGINT or SIGTERM exits 130.
+// a play ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT exits 130; output cut
+// short by a reader that went away (| head) exits 141.
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,7 +28,9 @@
 #include "model/Integer.h"
 #include "model/Json.h"
 #include "model/ScriptFile.h"
+#include "model/Version.h"
 #include "platform/LocalServices.h"
+#include "platform/TerminationSignals.h"
 #include "platform/fake/FakeDesktop.h"
 #include "run/ActionExecutor.h"
 #include "run/ScriptRunner.h"
@@ -39,22 +43,36 @@ namespace {
 constexpr std::string_view kProgram = "quenvale-play";
 
 constexpr std::string_view kUsage =
-    "usage: quenvale-play [--repeat N | --forever] [--interval MS] [--lines FIRST-LAST] [--dry-run] SCRIPT\n"
-    "       quenvale-play --list SCRIPT\n"
-    "       quenvale-play --save-as OUT SCRIPT\n"
+    "Usage: quenvale-play [OPTION]... SCRIPT\n"
+    "  or:  quenvale-play --list SCRIPT\n"
+    "  or:  quenvale-play --save-as OUT SCRIPT\n"
+    "Play a Quenvale script on the current X display, or list or rewrite it.\n"
     "\n"
-    "  SCRIPT                play the script on the current X display; Ctrl+C stops it\n"
-    "  --repeat N            play it N times (default 1)\n"
-    "  --forever             play it until stopped\n"
-    "  --interval MS         wait MS milliseconds after every pass (default 100)\n"
-    "  --lines FIRST-LAST    play only lines FIRST to LAST (1-based, inclusive)\n"
-    "  --dry-run             touch nothing: print every call the script would make\n"
-    "  --list SCRIPT         print every line of SCRIPT as a JSON array:\n"
-    "                        the line number, then every column\n"
-    "  --save-as OUT SCRIPT  read SCRIPT and write it to OUT\n"
-    "  --help                show this text\n";
+    "      --repeat N          play it N times (default 1)\n"
+    "      --forever           play it until stopped\n"
+    "      --interval MS       wait MS milliseconds after every pass (default 100)\n"
+    "      --lines FIRST-LAST  play only lines FIRST to LAST (1-based, inclusive)\n"
+    "      --dry-run           touch nothing: print every call the script would make\n"
+    "      --list              print every line of SCRIPT as a JSON array:\n"
+    "                          the line number, then every column\n"
+    "      --save-as OUT       read SCRIPT and write it to OUT\n"
+    "  -h, --help              display this help and exit\n"
+    "      --version           output version information and exit\n"
+    "\n"
+    "Ctrl+C, SIGTERM, SIGHUP or SIGQUIT stops a play at once and releases held keys\n"
+    "and buttons. A text a script puts on the clipboard stays there after the end:\n"
+    "the clipboard manager keeps it, or without one a background process serves it\n"
+    "until another program takes the clipboard.\n"
+    "\n"
+    "Exit status:\n"
+    "   0  done\n"
+    "   1  a line failed, or a file could not be read or written\n"
+    "   2  a mistake on the command line\n"
+    " 130  stopped by Ctrl+C or another termination signal\n"
+    "\n"
+    "The display is the one DISPLAY names. See quenvale-play(1) for the dry-run transcript.\n";
 
-enum class Mode { kPlay, kList, kSaveAs, kHelp };
+enum class Mode { kPlay, kList, kSaveAs, kHelp, kVersion };
 
 struct PlayOptions {
   int repeat = 1;  // -1: until stopped
@@ -121,6 +139,8 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
       setMode(Mode::kHelp, arg);
+    } else if (arg == "--version") {
+      setMode(Mode::kVersion, arg);
     } else if (arg == "--list") {
       setMode(Mode::kList, arg);
     } else if (arg == "--save-as") {
@@ -145,7 +165,7 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       throw UsageError{"unknown option " + std::string(arg)};
     }
   }
-  if (options.mode == Mode::kHelp) return options;
+  if (options.mode == Mode::kHelp || options.mode == Mode::kVersion) return options;
   if (options.mode != Mode::kPlay && !options.play.given.empty()) {
     throw UsageError{"option " + options.play.given.front() + " is for playing a script only"};
   }
@@ -155,10 +175,33 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
   return options;
 }
 
+// The exit status of a program whose output ended because its reader went
+// away (128 + SIGPIPE, as the shell reports one that SIGPIPE ended).
+constexpr int kOutputEnded = 141;
+
+// Standard output's reader went away (| head): the rest of the output goes
+// nowhere, and what produces it stops.
+struct OutputEnded {};
+
+std::atomic<bool> outputEnded{false};
+std::atomic<bool> outputFailed{false};
+// Called when standard output ends or fails during a run.
+std::function<void()> onOutputEnded;
+
+// Writes to standard output; false once its reader has gone.
+bool WriteStdout(std::string_view text) {
+  if (outputEnded.load() || outputFailed.load()) return false;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+  const bool ended = errno == EPIPE;
+  std::clearerr(stdout);
+  (ended ? outputEnded : outputFailed).store(true);
+  if (onOutputEnded) onOutputEnded();
+  if (!ended) throw quenvale::Error("cannot write to standard output");
+  return false;
+}
+
 void WriteOut(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-    throw quenvale::Error("cannot write to standard output");
-  }
+  if (!WriteStdout(text)) throw OutputEnded{};
 }
 
 int ListScript(const Options& options) {
@@ -178,7 +221,6 @@ int ListScript(const Options& options) {
     }
   }
   WriteOut(out);
-  if (std::fflush(stdout) != 0) throw quenvale::Error("cannot write to standard output");
   return 0;
 }
 
@@ -200,17 +242,21 @@ namespace platform = quenvale::platform;
 // Output lines from the run's thread and the dry run's recorder, whole and in order.
 std::mutex outputMutex;
 
-void PrintLine(std::FILE* stream, std::string_view text) {
+// A whole line on standard output. A write error there stops the run (it
+// can no longer show what it does); the program then ends on its own path.
+void PrintLine(std::string_view text) {
   std::lock_guard lock(outputMutex);
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fputc('\n', stream);
-  std::fflush(stream);
+  try {
+    WriteStdout(std::string(text) + '\n');
+  } catch (const quenvale::Error&) {
+    // outputFailed tells of it once the run has ended.
+  }
 }
 
 // "SHOW MESSAGE" without a window: the text on standard output, then on.
 class PrintedMessages final : public platform::MessageService {
  public:
-  void showMessage(std::string_view text) override { PrintLine(stdout, text); }
+  void showMessage(std::string_view text) override { PrintLine(text); }
 };
 
 // Progress on a terminal only, rewritten in place.
@@ -246,45 +292,6 @@ class Progress final : public run::RunObserver {
   std::optional<run::RunFailure> failure_;
 };
 
-// SIGINT and SIGTERM, taken by a thread of their own (every other thread
-// blocks them), become a stop request.
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    sigaddset(&set_, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-  }
-  ~StopOnSignals() { stopWatching(); }
-  StopOnSignals(const StopOnSignals&) = delete;
-  StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-  void watch(run::RunSet& runs) {
-    thread_ = std::thread([this, &runs] {
-      for (;;) {
-        int signal = 0;
-        if (sigwait(&set_, &signal) != 0) continue;
-        if (signal == SIGUSR1) return;  // stopWatching()
-        caught_ = true;
-        runs.stopAll();
-      }
-    });
-  }
-  void stopWatching() {
-    if (!thread_.joinable()) return;
-    pthread_kill(thread_.native_handle(), SIGUSR1);
-    thread_.join();
-  }
-  bool caught() const { return caught_; }
-
- private:
-  sigset_t set_{};
-  std::thread thread_;
-  std::atomic<bool> caught_{false};
-};
-
 struct Desk {
   std::unique_ptr<platform::fake::FakeDesktop> fake;
 #ifdef QUENVALE_HAVE_X11
@@ -299,7 +306,7 @@ struct Desk {
 void OpenDesk(Desk& desk, bool dryRun) {
   if (dryRun) {
     desk.fake = std::make_unique<platform::fake::FakeDesktop>();
-    desk.fake->setSink([](const std::string& line) { PrintLine(stdout, line); });
+    desk.fake->setSink([](const std::string& line) { PrintLine(line); });
     desk.fake->setKeepTranscript(false);
     auto& f = *desk.fake;
     desk.services.reset(new run::Services{f, f, f, f, f, f});
@@ -325,7 +332,7 @@ int PlayScript(const Options& options) {
   }
   if (count == 0) return 0;
 
-  StopOnSignals signals;  // before any other thread exists
+  platform::TerminationSignals signals;  // before any other thread exists
   Desk desk;
   OpenDesk(desk, play.dryRun);
   run::ActionExecutor executor(*desk.services);
@@ -338,16 +345,23 @@ int PlayScript(const Options& options) {
   settings.repeatCount = play.repeat;
   settings.intervalText = [interval = play.interval] { return interval; };
 
+  onOutputEnded = [&runs] { runs.stopAll(); };
   run::ScriptRunner runner(executor, bridge, std::make_shared<run::FixedLines>(std::move(lines)), progress, settings, &runs);
   runner.start();
-  signals.watch(runs);
+  signals.watch([&runs](int) { runs.stopAll(); });
   runner.join();
   signals.stopWatching();
+  onOutputEnded = nullptr;
 
-  if (signals.caught() || progress.end() == run::RunEnd::Stopped) {
-    desk.services->library.releaseAll();
-    return 130;
-  }
+  const bool stopped = signals.caught() != 0 || outputEnded.load() || outputFailed.load() || progress.end() == run::RunEnd::Stopped;
+  // What the run holds goes up whatever ended it; a dry run only tells of it when stopped.
+  if (!play.dryRun || stopped) desk.services->library.releaseAll();
+#ifdef QUENVALE_HAVE_X11
+  if (desk.x11) desk.x11->keepClipboard(true);
+#endif
+  if (outputEnded.load()) return kOutputEnded;
+  if (outputFailed.load()) throw quenvale::Error("cannot write to standard output");
+  if (stopped) return 130;
   if (progress.end() == run::RunEnd::Failed && progress.failure()) {
     PrintError(options.script + ":" + progress.failure()->describe());
     return 1;
@@ -358,19 +372,30 @@ int PlayScript(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed descriptor 1 or 2 would be taken by the X connection, and our
+  // messages written into its stream.
+  quenvale::platform::OpenStandardDescriptors();
+  // A reader that went away shows as EPIPE: the output ends there, cleanly.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Signals with no meaning here must not end a run with its keys held.
+  std::signal(SIGUSR1, SIG_IGN);
+  std::signal(SIGUSR2, SIG_IGN);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   Options options;
   try {
     options = ParseArguments(args);
   } catch (const UsageError& error) {
     PrintError(error.message);
-    std::fputs(kUsage.data(), stderr);
+    std::fputs("Try 'quenvale-play --help' for more information.\n", stderr);
     return 2;
   }
   try {
     switch (options.mode) {
       case Mode::kHelp:
         WriteOut(kUsage);
+        return 0;
+      case Mode::kVersion:
+        WriteOut("quenvale-play (Quenvale) " + std::string(quenvale::kVersion) + "\n");
         return 0;
       case Mode::kList:
         return ListScript(options);
@@ -379,6 +404,8 @@ int main(int argc, char** argv) {
       case Mode::kPlay:
         return PlayScript(options);
     }
+  } catch (const OutputEnded&) {
+    return kOutputEnded;
   } catch (const std::exception& error) {
     PrintError(error.what());
     return 1;

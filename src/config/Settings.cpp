@@ -99,6 +99,45 @@ std::string StoredHotKeyText(const std::string& configDir, int id) {
 
 std::string_view BoolText(bool value) noexcept { return value ? kTrue : kFalse; }
 
+Addresses BuiltInAddresses() {
+  return {QUENVALE_DEFAULT_VERSION_URL, QUENVALE_DEFAULT_WEBSITE_URL, QUENVALE_DEFAULT_CONTACT_URL};
+}
+
+bool IsWebAddress(std::string_view text) noexcept {
+  std::string_view rest;
+  if (text.size() > 7 && EqualsIgnoreAsciiCase(text.substr(0, 7), "http://")) {
+    rest = text.substr(7);
+  } else if (text.size() > 8 && EqualsIgnoreAsciiCase(text.substr(0, 8), "https://")) {
+    rest = text.substr(8);
+  } else {
+    return false;
+  }
+  for (const char c : rest) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7f) return false;
+  }
+  return true;
+}
+
+Addresses ReadAddresses(const std::string& configDir, const Addresses& defaults) {
+  Addresses out = defaults;
+  const std::optional<IniFile> ini = LoadConfig(configDir);
+  if (!ini) return out;
+  const auto read = [&](std::string_view key, std::string& value) {
+    const std::optional<std::string> stored = ini->Get(kSettingsSection, key);
+    if (!stored) return;
+    if (stored->empty()) {
+      value.clear();
+    } else if (IsWebAddress(*stored)) {
+      value = *stored;
+    }
+  };
+  read(kKeyVersionUrl, out.versionUrl);
+  read(kKeyWebSiteUrl, out.webSite);
+  read(kKeyContactUrl, out.contact);
+  return out;
+}
+
 void SaveSettings(const std::string& configDir, const Settings& settings) {
   const std::string path = ConfigPath(configDir);
   IniFile ini = IniFile::Load(path);

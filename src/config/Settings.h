@@ -72,4 +72,30 @@ void SaveSettings(const std::string& configDir, const Settings& settings);
 
 std::string_view BoolText(bool value) noexcept;
 
+// The web addresses of the update check, the help menu and the About window.
+// Empty means none: no check, the local user guide, no contact link.
+inline constexpr std::string_view kKeyVersionUrl = "VersionURL";
+inline constexpr std::string_view kKeyWebSiteUrl = "WebSiteURL";
+inline constexpr std::string_view kKeyContactUrl = "ContactURL";
+
+struct Addresses {
+  std::string versionUrl;  // GET for the latest version number
+  std::string webSite;     // opened for an upgrade and by the help menu
+  std::string contact;     // the About window's link
+
+  bool operator==(const Addresses&) const = default;
+};
+
+// The defaults the build was configured with.
+Addresses BuiltInAddresses();
+
+// An http:// or https:// address (scheme in any case) with no blanks or
+// control characters: the only kind handed to the network or the opener.
+bool IsWebAddress(std::string_view text) noexcept;
+
+// The addresses in [Settings] of config.ini. A key that is absent, or whose
+// value is not a web address, keeps its default; a key present with an
+// empty value means none.
+Addresses ReadAddresses(const std::string& configDir, const Addresses& defaults = BuiltInAddresses());
+
 }  // namespace quenvale::config

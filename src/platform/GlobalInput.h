@@ -20,12 +20,17 @@ class HotKeys {
 };
 
 // A low-level mouse hook: reports left and right button presses anywhere on
-// the screen, on the backend's own thread.
+// the screen, at the point of the press, on the backend's own thread.
 class MouseHook {
  public:
   using Handler = std::function<void(MouseButton button, Point screen)>;
   virtual ~MouseHook() = default;
+  // False when the display offers no way to watch the mouse at all.
+  virtual bool available() { return true; }
+  // False when the hook could not be installed. The handler must not wait
+  // for the thread that will call stop().
   virtual bool start(Handler handler) = 0;
+  // Once it returns, the handler is not called again.
   virtual void stop() = 0;
 };
 

@@ -1,15 +1,24 @@
 #include "platform/LocalServices.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "model/Error.h"
 
 #include "model/FileDescriptor.h"
 #include "model/ScriptFile.h"
@@ -113,6 +122,132 @@ std::shared_ptr<const SubScript> PosixFileSystem::readSubScript(const std::strin
   std::erase_if(held_, [](const Held& held) { return held.lines.expired(); });
   held_.push_back(Held{identity, lines});
   return lines;
+}
+
+int StartDetached(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv.front().empty()) return ENOENT;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // Our standard output may be a pipe whose reader waits for its end.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  // An ignored signal stays ignored across exec; the player ignores some.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), ::environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return error;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return 0;
+}
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The executable file a bare name stands for on PATH, or empty.
+std::string FindOnPath(const std::string& name) {
+  const char* variable = std::getenv("PATH");
+  const std::string_view path = variable != nullptr ? variable : "/usr/local/bin:/usr/bin:/bin";
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string_view::npos) end = path.size();
+    // An empty entry is the current folder.
+    const std::string folder = end == start ? std::string(".") : std::string(path.substr(start, end - start));
+    const std::string candidate = folder + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "scheme:..." as addresses write it; "localhost:8080/x" is a host and port.
+bool HasScheme(std::string_view text) {
+  if (text.empty() || !IsAsciiLetter(text.front())) return false;
+  std::size_t colon = 1;
+  while (colon < text.size() && (IsAsciiLetter(text[colon]) || IsAsciiDigit(text[colon]) || text[colon] == '+' ||
+                                 text[colon] == '-' || text[colon] == '.')) {
+    ++colon;
+  }
+  if (colon == text.size() || text[colon] != ':') return false;
+  std::size_t end = colon + 1;
+  while (end < text.size() && IsAsciiDigit(text[end])) ++end;
+  const bool port = end > colon + 1 && (end == text.size() || text[end] == '/' || text[end] == '?' || text[end] == '#');
+  return !port;
+}
+
+std::string Reason(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+void DesktopShell::open(const std::string& target) {
+  if (target.empty()) throw Error("Nothing to open: the file or address is empty");
+  std::string program;
+  if (target.find('/') != std::string::npos) {
+    if (IsExecutableFile(target)) program = target;
+  } else {
+    program = FindOnPath(target);
+    if (program.empty() && IsExecutableFile(target)) program = "./" + target;
+  }
+  if (!program.empty()) {
+    const int error = StartDetached({program});
+    if (error == 0) return;
+    // A document that merely carries the execute bit (as on FAT disks) is the opener's.
+    if (error != ENOEXEC && error != EACCES) throw Error("Cannot start \"" + target + "\": " + Reason(error));
+  }
+  std::string argument = target;
+  if (Exists(target)) {
+    if (target.front() == '-') argument = "./" + target;
+  } else if (!HasScheme(target)) {
+    argument = "http://" + target;
+  }
+  const int error = StartDetached({opener_, argument});
+  if (error != 0) {
+    throw Error("Cannot open \"" + target + "\": " + opener_ + " cannot be started (" + Reason(error) + ")");
+  }
+}
+
+void OpenStandardDescriptors() noexcept {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: the lower ones are open by now.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }
 
 }  // namespace quenvale::platform

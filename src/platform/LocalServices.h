@@ -37,4 +37,30 @@ class PosixFileSystem final : public FileSystem {
   std::vector<Held> held_;
 };
 
+// Starts `argv` and does not wait for it: argv[0] is looked up on PATH when
+// it holds no '/'. The program gets a session of its own (it outlives us and
+// our terminal), no blocked signals, default handling of the signals we
+// handle or ignore, and /dev/null as standard input and output. Returns 0, or
+// the errno of what failed.
+int StartDetached(const std::vector<std::string>& argv);
+
+// Opens what a script names, as a desktop would: an executable file, or a
+// program found on PATH, is started; an existing file, or an address with a
+// scheme, goes to the opener; any other text is an address without its scheme
+// and goes to the opener as http://. Never a shell, and nothing handed to the
+// opener starts with '-'.
+class DesktopShell final : public Shell {
+ public:
+  // `opener` opens documents and addresses; looked up on PATH at each open.
+  explicit DesktopShell(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
+  void open(const std::string& target) override;
+
+ private:
+  std::string opener_;
+};
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file or connection opened later takes one of them.
+void OpenStandardDescriptors() noexcept;
+
 }  // namespace quenvale::platform

@@ -119,6 +119,14 @@ std::string_view Trim(std::string_view text) noexcept {
   return text;
 }
 
+// A brace holds no other opening brace, but for "{{}" (and "{{ n}"): so in
+// "{{ENTER}}" the first brace is typed as itself and "{ENTER}" is a key.
+bool IsGroup(std::string_view inner) noexcept {
+  const std::size_t brace = inner.find('{');
+  if (brace == std::string_view::npos) return true;
+  return brace == 0 && inner.find('{', 1) == std::string_view::npos && (inner.size() == 1 || inner[1] == ' ');
+}
+
 class Parser {
  public:
   explicit Parser(std::vector<KeyStroke>& out) : out_(out) {}
@@ -312,12 +320,12 @@ std::vector<KeyStroke> ParseSendKeys(std::string_view keys) {
         // "{}}" names the closing brace itself; otherwise the group ends at the first '}'.
         const std::size_t from = (pos + 1 < keys.size() && keys[pos + 1] == '}') ? pos + 2 : pos + 1;
         const std::size_t close = keys.find('}', from);
-        if (close != std::string_view::npos) {
+        if (close != std::string_view::npos && IsGroup(keys.substr(pos + 1, close - pos - 1))) {
           parser.group(keys.substr(pos + 1, close - pos - 1));
           pos = close + 1;
           continue;
         }
-        break;  // an unclosed brace is typed as itself
+        break;  // an unclosed brace, or one that opens no group, is typed as itself
       }
       default: break;
     }

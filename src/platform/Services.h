@@ -19,7 +19,8 @@ using SubScript = std::vector<model::ScriptLine>;
 class Shell {
  public:
   virtual ~Shell() = default;
-  virtual bool open(const std::string& target) = 0;
+  // Throws Error, naming the target, when nothing could be started for it.
+  virtual void open(const std::string& target) = 0;
 };
 
 enum class PowerAction { LogOff, ShutDown, Restart, Sleep };

@@ -187,6 +187,7 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
     const std::string_view script = found ? lvY : lvButton;
     if (!script.empty()) RunScriptFile(std::string(script), stop, depth + 1);
   } else if (lvKeyBoard == m::kOpenFile || lvKeyBoard == m::kOpenSite) {
+    // Throws when nothing could be started: the line fails with the reason.
     std::lock_guard lock(actionLock_);
     services_.shell.open(std::string(lvX));
   } else if (lvKeyBoard == m::kCopyFile) {

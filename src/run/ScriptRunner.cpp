@@ -98,6 +98,10 @@ void ScriptRunner::execute() {
     end = RunEnd::Failed;
     failure = RunFailure{line, std::move(reason), std::move(where)};
   };
+  const auto failInterval = [&](std::string reason) {
+    fail(0, std::move(reason));
+    failure->inInterval = true;
+  };
 
   const int first = settings_.firstLine;
   const int last = settings_.lastLine;
@@ -114,9 +118,9 @@ void ScriptRunner::execute() {
       observer_.runProgress(ProgressText(index - first + 1, total));
       const model::ScriptLine* line = source_->lineAt(index);
       if (line == nullptr) throw Error(model::ListIndexOutOfBounds(index));
-      if (!line->complete()) throw Error(model::ListIndexOutOfBounds(line->columnCount()));
-      // Assigned column by column: the record's strings keep their buffers from line to line.
-      for (std::size_t k = 0; k < read.columns.size(); ++k) read.columns[k] = line->column(static_cast<int>(k));
+      // Assigned column by column: the record's strings keep their buffers
+      // from line to line. A missing column throws its index.
+      for (int k = 0; k < model::kColumnCount; ++k) read.columns[static_cast<std::size_t>(k)] = line->column(k);
       read.outcome = LineRead::Outcome::Read;
     } catch (const std::exception& e) {
       read.outcome = LineRead::Outcome::Failed;
@@ -124,13 +128,25 @@ void ScriptRunner::execute() {
     }
   };
 
+  int repeatCount = settings_.repeatCount;
+  const std::function<void()> readRepeatCount = [this, &repeatCount] {
+    try {
+      repeatCount = settings_.currentRepeatCount();
+    } catch (const std::exception&) {
+      // The count stays what it was.
+    }
+  };
   // 64 bits: an endless run or a repeat count of INT_MAX never wraps it.
   for (std::int64_t pass = 1; end == RunEnd::Finished; ++pass) {
     if (!clock.sleepFor(kPassPauseMs, stop_)) {
       end = RunEnd::Stopped;
       break;
     }
-    if (settings_.repeatCount >= 0 && pass > settings_.repeatCount) break;
+    if (settings_.currentRepeatCount && !bridge_.invoke(readRepeatCount, &stop_)) {
+      end = RunEnd::Stopped;
+      break;
+    }
+    if (repeatCount >= 0 && pass > repeatCount) break;
 
     for (index = first; index <= last; ++index) {
       if (!bridge_.invoke(readLine, &stop_)) {
@@ -184,13 +200,13 @@ void ScriptRunner::execute() {
       break;
     }
     if (!intervalError.empty()) {
-      fail(0, intervalError);
+      failInterval(intervalError);
       break;
     }
     if (!interval.empty()) {
       const auto ms = TryParseInt(interval);
       if (!ms) {
-        fail(0, InvalidIntegerMessage(interval));
+        failInterval(InvalidIntegerMessage(interval));
         break;
       }
       if (!clock.sleepFor(*ms, stop_)) {
@@ -201,7 +217,15 @@ void ScriptRunner::execute() {
   }
   if (end == RunEnd::Finished && stop_.requested()) end = RunEnd::Stopped;
 
-  if (runs_ != nullptr) runs_->remove(this);
+  // Nothing the run held down (a {CTRLDOWN} before a long wait) stays down
+  // after it, unless another run still goes on and may hold it itself.
+  if (runs_ == nullptr || runs_->remove(this)) {
+    try {
+      executor_.services().library.releaseAll();
+    } catch (const std::exception&) {
+      // The run is over all the same.
+    }
+  }
   const RunFailure* reported = failure ? &*failure : nullptr;
   bool destroyed = false;
   destroyedWhileEnding_ = &destroyed;
@@ -224,9 +248,10 @@ void RunSet::add(ScriptRunner* runner) {
   runners_.insert(runner);
 }
 
-void RunSet::remove(ScriptRunner* runner) {
+bool RunSet::remove(ScriptRunner* runner) {
   std::lock_guard lock(mutex_);
   runners_.erase(runner);
+  return runners_.empty();
 }
 
 void RunSet::stopAll() noexcept {

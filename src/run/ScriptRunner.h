@@ -56,6 +56,7 @@ struct RunFailure {
   int line = 0;  // 1-based position of the failing line in the run's script
   std::string reason;
   std::vector<Location> where;  // sub-script lines it passed through
+  bool inInterval = false;      // the interval text, not a line, failed
   // "3: sub.ini:2: reason" style text without the script name.
   std::string describe() const;
 };
@@ -75,6 +76,9 @@ struct RunSettings {
   int repeatCount = 1;  // -1 endless
   // The interval text, read on the UI thread at the end of every pass.
   std::function<std::string()> intervalText = [] { return std::string("100"); };
+  // When set, the repeat count is read from it on the UI thread before every
+  // pass instead, so a count chosen during the run ends it after that pass.
+  std::function<int()> currentRepeatCount = {};
 };
 
 inline constexpr std::string_view kProgressFormat = "Hiện tại/Kết thúc: %d/%d";
@@ -85,7 +89,9 @@ class RunSet;
 
 // Plays a range of lines on its own worker thread: the waits and the lines
 // themselves run there; progress, the reading of each line and of the
-// interval, and the end of the run go through the bridge. Destroying a runner
+// interval, and the end of the run go through the bridge. However a run ends
+// (finished, stopped, failed), the keys and buttons it left pressed are
+// released, once no other run of its RunSet is still going. Destroying a runner
 // stops it and never needs the UI thread: a runEnded not yet delivered is
 // dropped, and a runner may be destroyed inside its own runEnded. join()
 // waits for the whole run, runEnded included.
@@ -131,7 +137,8 @@ class ScriptRunner {
 class RunSet {
  public:
   void add(ScriptRunner* runner);
-  void remove(ScriptRunner* runner);
+  // True when no runner is left in the set.
+  bool remove(ScriptRunner* runner);
   void stopAll() noexcept;
   bool empty() const;
 

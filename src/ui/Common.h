@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <QFont>
+#include <QLayout>
 #include <QString>
 #include <string_view>
 
@@ -18,6 +20,18 @@ inline QFont TahomaFont(int pixels, bool bold = false) {
   font.setPixelSize(pixels);
   font.setBold(bold);
   return font;
+}
+
+// A dialog whose title bar holds only the close box, at the size of its
+// contents. The size is fixed before the window first shows: a window manager
+// decides on its title-bar buttons (maximise) when it takes the window on.
+inline void MakeFixedCloseOnlyDialog(QDialog* dialog) {
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
+  if (QLayout* layout = dialog->layout()) {
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->activate();
+  }
 }
 
 }  // namespace quenvale::ui

@@ -1,18 +1,37 @@
 #include "ui/Prompts.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace quenvale::ui {
 
+namespace {
+const QString kOk = QStringLiteral("OK");
+const QString kYes = QStringLiteral("Có");
+const QString kNo = QStringLiteral("Không");
+const QString kCancel = QStringLiteral("Hủy");
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                            bool question) {
+  auto box = std::make_unique<QMessageBox>(question ? QMessageBox::Question : QMessageBox::NoIcon, caption, text,
+                                           question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);
+  const std::pair<QMessageBox::StandardButton, const QString*> names[] = {
+      {QMessageBox::Ok, &kOk}, {QMessageBox::Yes, &kYes}, {QMessageBox::No, &kNo}, {QMessageBox::Cancel, &kCancel}};
+  for (const auto& [button, name] : names) {
+    if (QAbstractButton* b = box->button(button)) b->setText(*name);
+  }
+  return box;
+}
+
 void WidgetPrompts::inform(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-  box.exec();
+  MakeMessageBox(parent, caption, text, false)->exec();
 }
 
 Answer WidgetPrompts::ask(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-  return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+  return MakeMessageBox(parent, caption, text, true)->exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 std::optional<QString> WidgetPrompts::openFile(QWidget* parent, const QString& filter) {
@@ -27,6 +46,12 @@ std::optional<QString> WidgetPrompts::saveFile(QWidget* parent, const QString& f
   dialog.setDefaultSuffix(defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();
+}
+
+std::optional<QString> WidgetPrompts::openFolder(QWidget* parent) {
+  const QString path = QFileDialog::getExistingDirectory(parent);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
 }
 
 }  // namespace quenvale::ui

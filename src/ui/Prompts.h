@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace quenvale::ui {
@@ -15,14 +17,25 @@ enum class Answer { Yes, No, Cancel };
 class Prompts {
  public:
   virtual ~Prompts() = default;
-  // An information or error box with one OK button.
+  // An information or error box with one OK button; the text is shown as it is.
   virtual void inform(QWidget* parent, const QString& caption, const QString& text) = 0;
   // A question with Yes and No buttons and the question icon.
   virtual Answer ask(QWidget* parent, const QString& caption, const QString& text) = 0;
   // nullopt when cancelled.
   virtual std::optional<QString> openFile(QWidget* parent, const QString& filter) = 0;
   virtual std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+  // A folder; nullopt when cancelled.
+  virtual std::optional<QString> openFolder(QWidget* parent) {
+    (void)parent;
+    return std::nullopt;
+  }
 };
+
+// A box as WidgetPrompts shows it: the text as plain text (a message that
+// looks like HTML shows as typed), buttons in the window's language: "OK",
+// or "Có" and "Không" with the question icon.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                            bool question);
 
 // The real boxes and dialogs (QMessageBox, QFileDialog).
 class WidgetPrompts final : public Prompts {
@@ -31,6 +44,7 @@ class WidgetPrompts final : public Prompts {
   Answer ask(QWidget* parent, const QString& caption, const QString& text) override;
   std::optional<QString> openFile(QWidget* parent, const QString& filter) override;
   std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+  std::optional<QString> openFolder(QWidget* parent) override;
 };
 
 }  // namespace quenvale::ui

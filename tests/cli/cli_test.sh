@@ -23,7 +23,7 @@ expect_usage_error() {
   expect_status 2
   expect_out_empty
   [[ "$(head -n1 "$work/err")" == "quenvale-play: $1" ]] || fail "first stderr line '$(head -n1 "$work/err")'"
-  grep -q '^usage: quenvale-play' "$work/err" || fail "no usage text"
+  [[ "$(sed -n 2p "$work/err")" == "Try 'quenvale-play --help' for more information." ]] || fail "no pointer to --help"
 }
 
 case_list_every_kind() {
@@ -95,11 +95,18 @@ case_usage_errors() {
   run --save-as; expect_usage_error "option --save-as needs a file name"
   run --list --save-as out.ini a.ini; expect_usage_error "option --save-as conflicts with an earlier mode"
 }
-case_help() {
+case_help_and_version() {
   run --help
   expect_status 0; expect_err ""
-  grep -q '^usage: quenvale-play \[--repeat N | --forever\]' "$work/out" || fail "no usage on stdout"
-  grep -q '^       quenvale-play --list SCRIPT' "$work/out" || fail "no --list usage on stdout"
+  grep -q '^Usage: quenvale-play \[OPTION\]\.\.\. SCRIPT$' "$work/out" || fail "no usage on stdout"
+  # Every option is explained.
+  for option in --repeat --forever --interval --lines --dry-run --list --save-as --help --version; do
+    grep -q -- "^ .*$option" "$work/out" || fail "help does not explain $option"
+  done
+  run --version
+  expect_status 0; expect_err ""
+  [[ "$(cat "$work/out")" == "quenvale-play (Quenvale) 2.6.0.2" ]] || fail "version: $(cat "$work/out")"
+  run --version --list a.ini; expect_usage_error "option --list conflicts with an earlier mode"
 }
 
 # --- Playing (dry runs touch nothing; sub-script paths are relative to run/)
@@ -120,11 +127,12 @@ case_dry_run_passes_range_and_interval() {
   run_in "$plays" --dry-run --repeat 2 --interval 7 --lines 6-7 every_kind.ini
   expect_status 0; expect_err ""
   printf '%s\n' 'Wait 5' 'Wait 1' 'AU3_WinClose "Calculator" ""' 'AU3_WinWait "Calculator" "" 10000' 'Wait 7' \
-    'Wait 5' 'Wait 1' 'AU3_WinClose "Calculator" ""' 'AU3_WinWait "Calculator" "" 10000' 'Wait 7' 'Wait 5' >"$work/expected"
+    'Wait 5' 'Wait 1' 'AU3_WinClose "Calculator" ""' 'AU3_WinWait "Calculator" "" 10000' 'Wait 7' 'Wait 5' \
+    'ReleaseAll' >"$work/expected"
   expect_out_file "$work/expected"
   run_in "$plays" --dry-run --repeat 0 loop.ini
   expect_status 0
-  [[ "$(cat "$work/out")" == "Wait 5" ]] || fail "zero passes: $(cat "$work/out")"
+  [[ "$(cat "$work/out")" == $'Wait 5\nReleaseAll' ]] || fail "zero passes: $(cat "$work/out")"
 }
 case_failure_names_script_line_and_sub_script() {
   run_in "$plays" --dry-run fails_in_sub.ini
@@ -147,15 +155,48 @@ case_empty_script_plays_nothing() {
   expect_status 0; expect_out_empty; expect_err ""
 }
 case_interrupt_stops_an_endless_run() {
-  for signal in INT TERM; do
-    (cd "$plays" && exec "$program" --dry-run --forever loop.ini >/dev/null 2>"$work/err") &
+  # Each signal that ends a terminal session stops the run; SIGUSR1 from outside changes nothing.
+  for signals in INT TERM HUP QUIT "USR1 INT"; do
+    (cd "$plays" && exec "$program" --dry-run --forever loop.ini >"$work/out" 2>"$work/err") &
     pid=$!
     sleep 0.3
-    kill -s $signal $pid
+    for signal in $signals; do
+      kill -s "$signal" $pid
+      sleep 0.1
+    done
     wait $pid
     status=$?
-    expect_status 130
+    expect_status 130; expect_err ""
+    [[ "$(tail -n1 "$work/out")" == ReleaseAll ]] || fail "$signals: no release at the end: $(tail -n1 "$work/out")"
   done
+}
+case_output_ends_with_its_reader() {
+  # A reader that goes away ends the output quietly, with the status a SIGPIPE would give.
+  set -o pipefail
+  (cd "$plays" && "$program" --dry-run --forever loop.ini 2>"$work/err" | head -n 3 >"$work/out")
+  status=$?
+  expect_status 141; expect_err ""
+  [[ $(wc -l <"$work/out") == 3 ]] || fail "head read $(wc -l <"$work/out") lines"
+  for ((i = 1; i <= 20000; i++)); do printf '%d</>SHOW MESSAGE</>line %d</></></>0</></></></>Window</></>\r\n' $i $i; done \
+    >"$work/big.ini"
+  "$program" --list "$work/big.ini" 2>"$work/err" | head -n 1 >"$work/out"
+  status=${PIPESTATUS[0]}
+  expect_status 141; expect_err ""
+  "$program" --dry-run --interval 0 "$work/big.ini" 2>"$work/err" | head -n 2 >"$work/out"
+  status=${PIPESTATUS[0]}
+  expect_status 141; expect_err ""
+}
+case_closed_standard_descriptors() {
+  # Closed descriptors take nothing that is opened later; a failure still exits at once.
+  (cd "$plays" && "$program" --dry-run every_kind.ini >&- 2>"$work/err")
+  status=$?
+  expect_status 0; expect_err ""
+  "$program" --list "$work/missing.ini" >"$work/out" 2>&-
+  status=$?
+  expect_status 1; expect_out_empty
+  "$program" --list "$data/every_kind.ini" <&- >"$work/out" 2>"$work/err"
+  status=$?
+  expect_status 0; expect_out_file "$data/every_kind.jsonl"
 }
 case_play_usage_errors() {
   run --repeat -1 a.ini; expect_usage_error "option --repeat needs a whole number, 0 or more, not '-1'"
@@ -174,9 +215,20 @@ case_play_usage_errors() {
   expect_err "quenvale-play: option --lines 2-99: the script has 1 lines"
 }
 case_real_run_without_a_display_fails() {
+  if [[ ${QUENVALE_CLI_X11:-1} == 0 ]]; then
+    # A build without the backend says so instead of trying a display.
+    DISPLAY=:0 run "$plays/sub.ini"
+    expect_status 1; expect_out_empty
+    expect_err "quenvale-play: this build cannot play on a display (it has no X11 backend); try --dry-run"
+    return
+  fi
   DISPLAY= run "$plays/sub.ini"
   expect_status 1; expect_out_empty
-  [[ "$(cat "$work/err")" == "quenvale-play: "* ]] || fail "stderr '$(cat "$work/err")'"
+  expect_err "quenvale-play: Cannot open the X display: DISPLAY is not set"
+  # The message names the display asked for, not the variable.
+  DISPLAY=:4242.0 run "$plays/sub.ini"
+  expect_status 1; expect_out_empty
+  expect_err "quenvale-play: Cannot open the X display ':4242.0'"
 }
 
 # --- On a display (label x11): the real backend, no window touched but the player's own waits.
@@ -195,6 +247,57 @@ case_x11_interrupt_stops_a_long_wait() {
   wait $pid
   status=$?
   expect_status 130; expect_out_empty
+}
+
+case_x11_clipboard_outlives_the_player() {
+  # Without a clipboard manager a background process keeps the text until another program takes the clipboard.
+  printf '1</>PUT CLIPBOARD</>Xin chào clipboard</></></>0</></></></>Window</></>\r\n' >"$work/clip.ini"
+  local marker="QUENVALE_CLIPBOARD_TEST=$work"
+  env "$marker" timeout -s KILL 20 "$program" "$work/clip.ini" >"$work/out" 2>"$work/err"
+  status=$?
+  expect_status 0; expect_out_empty; expect_err ""
+  servers() { grep -lsxz -- "$marker" /proc/[0-9]*/environ | cut -d/ -f3; }
+  local server
+  server=$(servers)
+  [[ -n $server ]] || fail "no background process serves the clipboard"
+  trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+  [[ "$(timeout 5 xclip -o -selection clipboard)" == "Xin chào clipboard" ]] || fail "clipboard: '$(timeout 5 xclip -o -selection clipboard)'"
+  # Another program takes the clipboard: the background process ends.
+  printf 'other' | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+  local taker=$!
+  for _ in $(seq 1 100); do
+    [[ -z "$(servers)" ]] && break
+    sleep 0.05
+  done
+  kill $taker 2>/dev/null
+  [[ -z "$(servers)" ]] || fail "the background process $(servers) still runs after another program took the clipboard"
+}
+case_x11_open_starts_a_program_or_fails_the_line() {
+  # A stand-in program found through PATH; no opener on PATH at all.
+  mkdir "$work/bin"
+  printf '#!/bin/sh\nprintf started > "%s/started"\n' "$work" >"$work/bin/quenvale-stand-in"
+  chmod +x "$work/bin/quenvale-stand-in"
+  printf '1</>OPEN FILE</>quenvale-stand-in</></></>0</></></></>Window</></>\r\n2</>OPEN SITE</>www.example.com</></></>0</></></></>Window</></>\r\n3</>SHOW MESSAGE</>not reached</></></>0</></></></>Window</></>\r\n' \
+    >"$work/open.ini"
+  PATH="$work/bin" run "$work/open.ini"
+  expect_status 1; expect_out_empty
+  expect_err "quenvale-play: $work/open.ini:2: Cannot open \"www.example.com\": xdg-open cannot be started (No such file or directory)"
+  for _ in $(seq 1 100); do
+    [[ -f $work/started ]] && break
+    sleep 0.05
+  done
+  [[ "$(cat "$work/started" 2>/dev/null)" == started ]] || fail "the program on PATH was not started"
+}
+case_x11_closed_standard_descriptors() {
+  # The X connection must not take descriptor 1 or 2: the run ends, its message goes nowhere.
+  printf '1</>SHOW MESSAGE</>Xin chào</></></>0</></></></>Window</></>\r\n' >"$work/show.ini"
+  timeout -s KILL 20 "$program" "$work/show.ini" >&- 2>&-
+  status=$?
+  expect_status 0
+  timeout -s KILL 20 "$program" "$work/show.ini" >"$work/out" 2>&-
+  status=$?
+  expect_status 0
+  [[ "$(cat "$work/out")" == "Xin chào" ]] || fail "stdout '$(cat "$work/out")'"
 }
 
 name=case_$3

@@ -159,6 +159,34 @@ TEST_F(SettingsFile, HotKeysByIdFollowTheRegistrationOrder) {
   EXPECT_EQ(ShortCutToText(Settings::DefaultHotKey(kStopHotKey)), "F6");
 }
 
+TEST_F(SettingsFile, AddressesComeFromTheFileOrTheBuiltInDefaults) {
+  const Addresses defaults{"http://d/version.php", "https://d/", "https://d/contact"};
+  EXPECT_EQ(ReadAddresses(dir(), defaults), defaults) << "no file";
+
+  struct Case {
+    std::string file;
+    Addresses expected;
+  };
+  const Case cases[] = {
+      {"[Settings]\nTheme=Fusion\n", defaults},
+      {"[settings]\nversionurl = 'http://127.0.0.1:8080/version.php'\nWebSiteURL=HTTPS://q.example/\n"
+       "ContactURL=\"https://q.example/lien-he\"\n",
+       {"http://127.0.0.1:8080/version.php", "HTTPS://q.example/", "https://q.example/lien-he"}},
+      // Empty turns an address off.
+      {"[Settings]\nVersionURL=\nWebSiteURL=\nContactURL=\n", {}},
+      // Only web addresses reach the network or the opener.
+      {"[Settings]\nVersionURL=file:///etc/passwd\nWebSiteURL=xterm\nContactURL=https://a b\n", defaults},
+      {"[Settings]\nVersionURL=http://\nWebSiteURL=/usr/bin/xterm\nContactURL=javascript:alert(1)\n", defaults},
+  };
+  for (const Case& c : cases) {
+    write(c.file);
+    const Addresses got = ReadAddresses(dir(), defaults);
+    EXPECT_EQ(got.versionUrl, c.expected.versionUrl) << c.file;
+    EXPECT_EQ(got.webSite, c.expected.webSite) << c.file;
+    EXPECT_EQ(got.contact, c.expected.contact) << c.file;
+  }
+}
+
 TEST(ConfigPath, JoinsTheFolderAndTheFileName) {
   EXPECT_EQ(ConfigPath(""), "config.ini");
   EXPECT_EQ(ConfigPath("/home/u"), "/home/u/config.ini");

@@ -100,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Literal escapes.
         Case{"{^}{!}{+}{#}{{}{}}", {Char(U'^'), Char(U'!'), Char(U'+'), Char(U'#'), Char(U'{'), Char(U'}')}},
         Case{"^{+}", {Char(U'+', mod::Control)}},
+        Case{"{{ 3}", {Char(U'{'), Char(U'{'), Char(U'{')}},
+        // A brace that opens no group is typed as itself; nothing after it is lost.
+        Case{"{{ENTER}}", {Char(U'{'), Tap(vk::Enter), Char(U'}')}},
+        Case{"a{b{TAB}", {Tap(A), Char(U'{'), Tap(key('B')), Tap(vk::Tab)}},
+        Case{"{{{}}", {Char(U'{'), Char(U'{'), Char(U'}')}},
         // {ASC n} types the character with that code.
         Case{"{ASC 65}{asc 7841}{ASC 0}{ASC x}{ASC 1114112}{ASC 55296}{ASC 13}",
              {Char(U'A'), Char(U'ạ'), Tap(vk::Enter)}},

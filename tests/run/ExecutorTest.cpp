@@ -220,5 +220,35 @@ TEST(Executor, DescribesFailuresThroughSubScripts) {
             "a.ini:1: s.ini:1 (3 times): deep");
 }
 
+// An opener that cannot start anything, as when xdg-open is missing.
+class FailingShell final : public platform::Shell {
+ public:
+  void open(const std::string& target) override {
+    throw Error("Cannot open \"" + target + "\": xdg-open cannot be started (No such file or directory)");
+  }
+};
+
+TEST(Executor, AnOpenThatStartsNothingFailsTheLine) {
+  platform::fake::FakeDesktop desk;
+  FailingShell shell;
+  ActionExecutor executor(Services{desk, desk, desk, desk, shell, desk});
+  platform::StopSignal stop;
+  for (const char* keyword : {"OPEN FILE", "OPEN SITE"}) {
+    try {
+      executor.Execute(Keyword(keyword, "www.example.com"), stop);
+      ADD_FAILURE() << keyword << " reported success";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "Cannot open \"www.example.com\": xdg-open cannot be started (No such file or directory)");
+    }
+  }
+  desk.addFile("sub.ini", testing::ScriptText({Keyword("OPEN SITE", "www.example.com")}));
+  try {
+    executor.Execute(Keyword("RUN SCRIPT", "sub.ini", "1"), stop);
+    ADD_FAILURE() << "the sub-script's open reported success";
+  } catch (const LineError& e) {
+    EXPECT_EQ(e.where(), (std::vector<Location>{{"sub.ini", 1}}));
+  }
+}
+
 }  // namespace
 }  // namespace quenvale::run

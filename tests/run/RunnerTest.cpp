@@ -53,6 +53,9 @@ model::Columns Closing(std::string title, std::string delay = "0") {
 
 std::string Closed(const std::string& title) { return "AU3_WinClose \"" + title + "\" \"\""; }
 
+// Every run ends by letting go of what it pressed.
+const std::string kRelease = "ReleaseAll";
+
 struct RunnerRig : Rig {
   std::shared_ptr<Lines> lines = std::make_shared<Lines>();
   DirectUiBridge bridge;
@@ -77,6 +80,7 @@ TEST(Runner, PassesWithTheirPausesAndIntervals) {
   Transcript expected = pass;
   expected.insert(expected.end(), pass.begin(), pass.end());
   expected.push_back("Wait 5");
+  expected.push_back(kRelease);
   EXPECT_EQ(rig.transcript(), expected);
   EXPECT_EQ(rig.observer.progress,
             (std::vector<std::string>{"Hiện tại/Kết thúc: 1/3", "Hiện tại/Kết thúc: 2/3", "Hiện tại/Kết thúc: 3/3",
@@ -89,7 +93,7 @@ TEST(Runner, ZeroPassesEndAtOnce) {
   RunnerRig rig;
   rig.add(Closing("a"));
   rig.playAll(0);
-  EXPECT_EQ(rig.transcript(), Transcript{"Wait 5"});
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", kRelease}));
   EXPECT_TRUE(rig.observer.progress.empty());
   EXPECT_EQ(rig.observer.end, RunEnd::Finished);
 }
@@ -98,7 +102,7 @@ TEST(Runner, PlaysTheRangeAndCountsProgressWithinIt) {
   RunnerRig rig;
   for (int i = 1; i <= 8; ++i) rig.add(Closing(std::to_string(i)));
   rig.play(3, 5, 1);
-  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", Closed("4"), Closed("5"), Closed("6"), "Wait 100", "Wait 5"}));
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", Closed("4"), Closed("5"), Closed("6"), "Wait 100", "Wait 5", kRelease}));
   EXPECT_EQ(rig.observer.progress.front(), "Hiện tại/Kết thúc: 1/3");
 }
 
@@ -109,14 +113,15 @@ TEST(Runner, LineWaitComesBeforeTheLineAndOnlyWhenPositive) {
   rig.add(Closing("c", "250"));
   rig.playAll();
   EXPECT_EQ(rig.transcript(),
-            (Transcript{"Wait 5", Closed("a"), Closed("b"), "Wait 250", Closed("c"), "Wait 100", "Wait 5"}));
+            (Transcript{"Wait 5", Closed("a"), Closed("b"), "Wait 250", Closed("c"), "Wait 100", "Wait 5", kRelease}));
 }
 
 TEST(Runner, ColourLineWaitsItsDelayTwice) {
   RunnerRig rig;
   rig.add(testing::Pixel("DK", "1, 2/3", "", "", "100"));
   rig.playAll();
-  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 100", "Wait 100", R"(ReadPixel 1 2 "")", "Wait 100", "Wait 5"}));
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 100", "Wait 100", R"(ReadPixel 1 2 "")", "Wait 100", "Wait 5",
+                                          kRelease}));
 }
 
 TEST(Runner, FailuresEndTheRunWithLineAndReason) {
@@ -188,7 +193,7 @@ TEST(Runner, ReadsEachLineWhenItIsReached) {
   RunnerRig rig;
   rig.add(Closing("a", "100"));
   rig.add(Closing("b"));
-  rig.desk.schedule(50, [&] { rig.lines->rows[1].setColumn(model::lvX, "edited"); });
+  rig.desk.schedule(50, [&] { rig.lines->rows[1] = model::ScriptLine("2", Closing("edited")); });
   rig.playAll();
   EXPECT_EQ(rig.transcript()[3], Closed("edited"));
 }
@@ -201,7 +206,7 @@ TEST(Runner, EndsCleanlyWhenItsScriptIsClosed) {
   rig.playAll();
   EXPECT_EQ(rig.observer.end, RunEnd::ScriptClosed);
   EXPECT_FALSE(rig.observer.failure);
-  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 100", Closed("a")}));
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 100", Closed("a"), kRelease}));
 }
 
 TEST(Runner, ReadsTheIntervalAfreshEveryPass) {
@@ -214,14 +219,34 @@ TEST(Runner, ReadsTheIntervalAfreshEveryPass) {
     return text;
   });
   EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", Closed("a"), "Wait 100", "Wait 5", Closed("a"), "Wait 5",
-                                          Closed("a"), "Wait 250", "Wait 5"}));
+                                          Closed("a"), "Wait 250", "Wait 5", kRelease}));
 
   RunnerRig bad;
   bad.add(Closing("a"));
   bad.play(0, 0, 2, [] { return "1s"; });
   EXPECT_EQ(bad.observer.end, RunEnd::Failed);
   EXPECT_EQ(bad.observer.failure->describe(), "'1s' is not a valid integer value");
-  EXPECT_EQ(bad.transcript(), (Transcript{"Wait 5", Closed("a")}));
+  EXPECT_TRUE(bad.observer.failure->inInterval);
+  EXPECT_EQ(bad.transcript(), (Transcript{"Wait 5", Closed("a"), kRelease}));
+}
+
+TEST(Runner, ReadsTheRepeatCountAfreshBeforeEveryPass) {
+  RunnerRig rig;
+  rig.add(Closing("a"));
+  // Endless at the start; a count of 2 chosen during the second pass ends the run after it.
+  std::deque<int> counts{-1, -1, 2};
+  RunSettings settings{0, 0, -1};
+  settings.currentRepeatCount = [&] {
+    const int count = counts.front();
+    if (counts.size() > 1) counts.pop_front();
+    return count;
+  };
+  ScriptRunner runner(rig.executor, rig.bridge, rig.lines, rig.observer, settings);
+  runner.start();
+  runner.join();
+  EXPECT_EQ(rig.observer.end, RunEnd::Finished);
+  const Transcript calls = rig.transcript();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), Closed("a")), 2);
 }
 
 TEST(Runner, EndlessRunGoesOnUntilStop) {
@@ -251,7 +276,7 @@ TEST(Runner, StopDuringALongWaitSkipsThatLine) {
   runner.start();
   runner.join();
   EXPECT_EQ(rig.observer.end, RunEnd::Stopped);
-  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 10000"}));
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", "Wait 10000", kRelease}));
   EXPECT_EQ(rig.desk.elapsedMs(), 2000u);
 }
 
@@ -279,7 +304,57 @@ TEST(Runner, StopAllEndsEveryRunOnTheRealClock) {
   EXPECT_EQ(second.end, RunEnd::Stopped);
   EXPECT_TRUE(one.finished());
   EXPECT_TRUE(runs.empty());
-  EXPECT_EQ(rig.transcript(), Transcript{});
+  EXPECT_EQ(rig.transcript(), Transcript{kRelease});  // once, by the last run to end
+}
+
+// What a run holds down never outlives it, however it ends; with runs side
+// by side, the last one to end lets go.
+TEST(Runner, EveryEndReleasesWhatTheRunPressed) {
+  struct Case {
+    const char* what;
+    std::vector<model::Columns> rows;
+    bool stop;
+    RunEnd end;
+  };
+  const model::Columns holdCtrl = testing::Send("{CTRLDOWN}", testing::Capture());
+  const std::vector<Case> cases{
+      {"finished", {holdCtrl}, false, RunEnd::Finished},
+      {"failed", {holdCtrl, Closing("b", "x")}, false, RunEnd::Failed},
+      {"stopped", {holdCtrl, Closing("b", "60000")}, true, RunEnd::Stopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunnerRig rig;
+    for (const auto& row : c.rows) rig.add(row);
+    ScriptRunner runner(rig.executor, rig.bridge, rig.lines, rig.observer,
+                        RunSettings{0, static_cast<int>(c.rows.size()) - 1, 1});
+    if (c.stop) rig.desk.schedule(1000, [&] { runner.requestStop(); });
+    runner.start();
+    runner.join();
+    EXPECT_EQ(rig.observer.end, c.end);
+    EXPECT_EQ(rig.transcript().back(), kRelease);
+  }
+
+  RealTimeRig rig;
+  rig.add(Closing("a", "60000"));
+  auto quick = std::make_shared<Lines>();
+  quick->rows.emplace_back("1", Closing("q"));
+  RunSet runs;
+  Recorder slow, fast;
+  ScriptRunner waiting(rig.realExecutor, rig.bridge, rig.lines, slow, RunSettings{0, 0, -1}, &runs);
+  waiting.start();
+  {
+    ScriptRunner done(rig.realExecutor, rig.bridge, quick, fast, RunSettings{0, 0, 1, [] { return ""; }}, &runs);
+    done.start();
+    done.join();
+  }
+  EXPECT_EQ(fast.end, RunEnd::Finished);
+  Transcript calls = rig.transcript();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), kRelease), 0);
+  runs.stopAll();
+  waiting.join();
+  calls = rig.transcript();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), kRelease), 1);
 }
 
 TEST(Runner, DestroyingARunnerStopsIt) {
@@ -291,7 +366,7 @@ TEST(Runner, DestroyingARunnerStopsIt) {
     runner.start();
   }
   EXPECT_TRUE(runs.empty());
-  EXPECT_EQ(rig.transcript(), Transcript{});
+  EXPECT_EQ(rig.transcript(), Transcript{kRelease});  // once, by the last run to end
 }
 
 // The fake desktop's library, but typing takes time and a window wait lasts
@@ -428,7 +503,7 @@ TEST(Runner, AnObserverThatThrowsDoesNotTakeTheWorkerDown) {
   EXPECT_EQ(observer.end, RunEnd::Failed);
   ASSERT_TRUE(observer.failure);
   EXPECT_EQ(observer.failure->reason, "no status bar");
-  EXPECT_EQ(rig.transcript(), Transcript{"Wait 5"});
+  EXPECT_EQ(rig.transcript(), (Transcript{"Wait 5", kRelease}));
 }
 
 TEST(Runner, ProgressTextFillsTheFormat) {

@@ -200,6 +200,32 @@ TEST_F(PanelCaptureTest, ScreenModeLineStillCarriesTheLastControlClass) {
   EXPECT_EQ(lines[0][model::lvX], "640");
 }
 
+// The captured control belongs to the captured window: a title typed by hand
+// names another window, and its line gets no control of the first one.
+TEST_F(PanelCaptureTest, TheClassIsShownAndDroppedWhenTheWindowIsTypedByHand) {
+  EXPECT_EQ(panel.lblClass->text(), QStringLiteral("(cả cửa sổ)"));
+  desk.setCursor({15, 65});
+  panel.GetPosTimer();
+  EXPECT_EQ(panel.lblClass->text(), QStringLiteral("Edit|2"));
+  // Set by a capture (screen mode): kept.
+  panel.chkIsScreenPos->setChecked(true);
+  panel.GetPosTimer();
+  EXPECT_EQ(panel.lblClass->text(), QStringLiteral("Edit|2"));
+  panel.chkIsScreenPos->setChecked(false);
+  panel.edtTitleWindow->clear();
+  QTest::keyClicks(panel.edtTitleWindow, QStringLiteral("Other window"));
+  EXPECT_EQ(panel.lblClass->text(), QStringLiteral("(cả cửa sổ)"));
+  panel.edtCoords->setText(QStringLiteral("5, 5"));
+  QTest::mouseClick(panel.Button2, Qt::LeftButton);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0][model::lvTitle], "Other window");
+  EXPECT_EQ(lines[0][model::lvClass], "");
+  // The next capture brings a class again.
+  desk.setCursor({15, 95});
+  panel.GetPosTimer();
+  EXPECT_EQ(panel.lblClass->text(), QStringLiteral("Edit|3"));
+}
+
 TEST_F(PanelCaptureTest, HeldButtonCapturesUntilReleasedWithTheCrossCursor) {
   desk.setCursor({15, 65});
   QTest::mousePress(panel.btnGetPos, Qt::LeftButton);

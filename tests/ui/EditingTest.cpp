@@ -1,5 +1,9 @@
+#include <QCursor>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
 
 #include "UiFixture.h"
 
@@ -57,6 +61,67 @@ TEST_F(Editing, CopiesAreContentAndTheLastCopyWins) {
   EXPECT_EQ(keys(), (Keys{"k4", "k4"}));
 }
 
+// The mark comes from the script's lines themselves, whatever changes them.
+TEST_F(Editing, EveryChangeOfTheLinesMarksTheirTab) {
+  struct Case {
+    const char* what;
+    std::function<void(TMain_Form&, ScriptView&)> act;
+    bool marked;
+  };
+  const model::Columns columns = Line("9", "x").tenColumns();
+  const Case cases[] = {
+      {"copy", [](TMain_Form& f, ScriptView& v) { v.selectRows({0}); f.copyLines(); }, false},
+      {"paste", [](TMain_Form& f, ScriptView& v) { v.selectRows({0}); f.copyLines(); f.pasteLines(); }, true},
+      {"move down", [](TMain_Form& f, ScriptView& v) { v.selectRows({0}); f.moveLineDown(); }, true},
+      {"move up on the first line", [](TMain_Form& f, ScriptView& v) { v.selectRows({0}); f.moveLineUp(); }, false},
+      {"drag", [](TMain_Form&, ScriptView& v) { v.selectRows({0}); v.moveSelectedBefore(-1); }, true},
+      {"a cell", [](TMain_Form&, ScriptView& v) { v.scriptModel()->setCell(1, model::lvNote, "n"); }, true},
+      {"a cell left as it was", [](TMain_Form&, ScriptView& v) { v.scriptModel()->setCell(1, model::lvKeyBoard, "k2"); },
+       false},
+      {"a line appended by a dialog", [&](TMain_Form& f, ScriptView&) { f.appendScriptLine(columns); }, true},
+      {"a line rewritten by a dialog", [&](TMain_Form& f, ScriptView&) { f.rewriteScriptLine(2, columns); }, true},
+  };
+  for (const Case& c : cases) {
+    makeForm();
+    fill(3);
+    c.act(*form, *form->activeView());
+    EXPECT_EQ(form->isTabModified(0), c.marked) << c.what;
+  }
+
+  // The tab whose lines change is marked, whichever tab shows.
+  makeForm();
+  fill(3);
+  form->NewClick();
+  form->LV(0)->scriptModel()->setCell(0, model::lvNote, QStringLiteral("n"));
+  EXPECT_TRUE(form->isTabModified(0));
+  EXPECT_FALSE(form->isTabModified(1));
+}
+
+TEST_F(Editing, LoadingAFileMarksOnlyWhenItJoinsLinesAlreadyThere) {
+  const QString file = writeScript("s.ini", 2);
+  struct Case {
+    const char* what;
+    int linesBefore;
+    bool clear;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"into an empty tab", 0, false, false},
+      {"in place of the lines (Clear)", 3, true, false},
+      {"after the lines there", 3, false, true},
+  };
+  for (const Case& c : cases) {
+    makeForm();
+    fill(c.linesBefore);
+    const bool clear = c.clear;
+    form->setOptions(MainOptions{.clear = [clear] { return clear; }});
+    prompts.openAnswers = {file};
+    form->OpenClick();
+    EXPECT_EQ(form->activeModel()->lineCount(), c.clear ? 2 : c.linesBefore + 2) << c.what;
+    EXPECT_EQ(form->isTabModified(0), c.marked) << c.what;
+  }
+}
+
 TEST_F(Editing, DeleteMarksEvenWithoutSelection) {
   fill(3);
   form->deleteLines();
@@ -88,7 +153,7 @@ TEST_F(Editing, MoveUpAndDownSwapWithTheNeighbour) {
     c.up ? form->moveLineUp() : form->moveLineDown();
     EXPECT_EQ(keys(), c.after) << c.what;
     EXPECT_EQ(form->activeView()->selectedRowList(), std::vector<int>{c.selectedAfter}) << c.what;
-    EXPECT_FALSE(form->isTabModified(0)) << c.what;
+    EXPECT_EQ(form->isTabModified(0), c.after != (Keys{"k1", "k2", "k3"})) << c.what;
   }
   // The line number travels with the line.
   EXPECT_EQ(captions(), (Keys{"1", "3", "2"}));
@@ -106,6 +171,7 @@ TEST_F(Editing, DraggedLinesLandBeforeTheTarget) {
       {"up before line 1", {3, 4}, 0, {"k4", "k5", "k1", "k2", "k3"}},
       {"below the last line", {1}, -1, {"k1", "k3", "k4", "k5", "k2"}},
       {"onto a dragged line: ignored", {1, 2}, 2, {"k1", "k2", "k3", "k4", "k5"}},
+      {"right before the next line: no change", {1, 2}, 3, {"k1", "k2", "k3", "k4", "k5"}},
   };
   for (const Case& c : cases) {
     makeForm();
@@ -113,7 +179,7 @@ TEST_F(Editing, DraggedLinesLandBeforeTheTarget) {
     form->activeView()->selectRows(c.rows);
     form->activeView()->moveSelectedBefore(c.target);
     EXPECT_EQ(keys(), c.after) << c.what;
-    EXPECT_FALSE(form->isTabModified(0)) << c.what;
+    EXPECT_EQ(form->isTabModified(0), c.after != (Keys{"k1", "k2", "k3", "k4", "k5"})) << c.what;
   }
 }
 
@@ -126,15 +192,25 @@ class EditCommand : public UiFixture {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->setLineDialog(QStringLiteral("COPY FILE"), [this] { ++opened; });
-    auto* model = form->activeModel();
-    model->appendLine(Line("1", "k1", "Click"));
-    model->appendLine(Line("2", "abc", "Send"));
-    model->appendLine(Line("3", "COPY FILE", "Window"));
-    model->appendLine(Line("4", "CLEAR CLIPBOARD", "Window"));
+    form->activeModel()->loadLines({Line("1", "k1", "Click"), Line("2", "abc", "Send"),
+                                    Line("3", "COPY FILE", "Window"), Line("4", "CLEAR CLIPBOARD", "Window")},
+                                   false);
   }
   QPoint cellCentre(int row, int column) {
     ScriptView* v = form->activeView();
-    return v->viewport()->mapToGlobal(v->visualRect(form->activeModel()->index(row, column)).center());
+    return v->viewport()->mapToGlobal(cellAt(row, column));
+  }
+  // In the list's viewport.
+  QPoint cellAt(int row, int column) {
+    return form->activeView()->visualRect(form->activeModel()->index(row, column)).center();
+  }
+  // Where the editor would sit over that cell, in the window.
+  QPoint editorPlace(int row, int column) {
+    ScriptView* v = form->activeView();
+    return v->viewport()->mapTo(form.get(), v->visualRect(form->activeModel()->index(row, column)).topLeft());
+  }
+  std::string cell(int tab, int row, model::Column column) {
+    return std::string(form->LV(tab)->scriptModel()->lines()[static_cast<std::size_t>(row)].columnOrEmpty(column));
   }
 };
 
@@ -179,8 +255,8 @@ TEST_F(EditCommand, InPlaceEditorSitsOnTheCellAndEnterCommits) {
   form->Edit1->setText(QStringLiteral("Chuột Phải"));
   QTest::keyClick(form->Edit1, Qt::Key_Return);
   EXPECT_FALSE(form->Edit1->isVisible());
-  EXPECT_EQ(form->activeModel()->lines()[0].column(model::lvButton), "Chuột Phải");
-  EXPECT_FALSE(form->isTabModified(0));
+  EXPECT_EQ(form->activeModel()->lines()[0].columnOrEmpty(model::lvButton), "Chuột Phải");
+  EXPECT_TRUE(form->isTabModified(0));
 }
 
 TEST_F(EditCommand, AClickInTheListCommitsTheEditor) {
@@ -190,7 +266,7 @@ TEST_F(EditCommand, AClickInTheListCommitsTheEditor) {
   ScriptView* v = form->activeView();
   QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(form->activeModel()->index(3, 0)).center());
   EXPECT_FALSE(form->Edit1->isVisible());
-  EXPECT_EQ(form->activeModel()->lines()[1].column(model::lvNote), "note");
+  EXPECT_EQ(form->activeModel()->lines()[1].columnOrEmpty(model::lvNote), "note");
 }
 
 TEST_F(EditCommand, WithThePointerElsewhereTheSelectedLineIsEdited) {
@@ -220,6 +296,109 @@ TEST_F(EditCommand, PanelButtonsThatOpenDialogsLeaveEditMode) {
   QMetaObject::invokeMethod(form->findChild<QObject*>(QStringLiteral("btnCopyFile")), "click");
   EXPECT_EQ(made, 1);
   EXPECT_FALSE(form->dialogEditMode());
+}
+
+// A double-click, Enter and "Sửa" from the pop-up each open the editor on
+// their own line, wherever the pointer rests afterwards.
+TEST_F(EditCommand, EachWayInOpensTheEditorOnItsLine) {
+  ScriptView* v = form->activeView();
+  QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, cellAt(1, 10));
+  ASSERT_TRUE(form->Edit1->isVisible());
+  EXPECT_EQ(form->Edit1->pos(), editorPlace(1, 10));
+  form->Edit1->setText(QStringLiteral("by double-click"));
+  QTest::keyClick(form->Edit1, Qt::Key_Return);
+  EXPECT_EQ(cell(0, 1, model::lvNote), "by double-click");
+
+  // Enter: the current line and cell, not the line under the pointer.
+  QCursor::setPos(cellCentre(0, 4));
+  v->setCurrentIndex(form->activeModel()->index(1, 6));
+  v->setFocus();
+  QTest::keyClick(v, Qt::Key_Return);
+  ASSERT_TRUE(form->Edit1->isVisible());
+  EXPECT_EQ(form->Edit1->pos(), editorPlace(1, 6));
+  QTest::keyClick(form->Edit1, Qt::Key_Return);
+  ASSERT_FALSE(form->Edit1->isVisible());
+  // On a cell that is not edited in place, Enter takes the line's main one.
+  v->setCurrentIndex(form->activeModel()->index(0, 1));
+  QTest::keyClick(v, Qt::Key_Return);
+  ASSERT_TRUE(form->Edit1->isVisible());
+  EXPECT_EQ(form->Edit1->pos(), editorPlace(0, 2));
+  QTest::keyClick(form->Edit1, Qt::Key_Return);
+
+  // "Sửa": the cell the menu was opened on, though the pointer moved on.
+  emit v->customContextMenuRequested(cellAt(0, 5));
+  ASSERT_TRUE(form->PopupMenu1->isVisible());
+  QCursor::setPos(cellCentre(1, 4));
+  form->PopupMenu1->setActiveAction(form->mniEdit);
+  QTest::keyClick(form->PopupMenu1, Qt::Key_Return);
+  ASSERT_TRUE(form->Edit1->isVisible());
+  EXPECT_EQ(form->Edit1->pos(), editorPlace(0, 5));
+  EXPECT_EQ(form->Edit1->text(), QStringLiteral("0"));
+  // Opened below the last line: nothing to edit.
+  form->Edit1->hide();
+  emit v->customContextMenuRequested(QPoint(5, v->viewport()->height() - 3));
+  form->PopupMenu1->setActiveAction(form->mniEdit);
+  QTest::keyClick(form->PopupMenu1, Qt::Key_Return);
+  EXPECT_FALSE(form->Edit1->isVisible());
+}
+
+// Whatever moves the cells away from under the editor ends the edit in the
+// line it was opened on, and the tab of that line is marked.
+TEST_F(EditCommand, TheEditorEndsInItsOwnLineWhenTheViewChanges) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"another tab", [&] { form->NewClick(); }},
+      {"a tab chosen on the strip", [&] {
+         form->NewClick();
+         form->setActiveTab(0);
+       }},
+      {"scrolled", [&] { form->activeView()->verticalScrollBar()->setValue(50); }},
+      {"resized", [&] { form->resize(1000, 500); }},
+      {"hidden", [&] { form->hide(); }},
+      {"minimised", [&] { form->showMinimized(); }},
+      {"saved", [&] {
+         prompts.saveAnswers = {path("saved.ini")};
+         form->SaveClick();
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<model::ScriptLine> lines = form->activeModel()->lines();
+    for (int i = 5; i <= 200; ++i) lines.push_back(Line(std::to_string(i)));
+    form->activeModel()->loadLines(std::move(lines), true);
+    ASSERT_FALSE(form->isTabModified(0));
+    form->editLineAt(cellCentre(0, 4));
+    ASSERT_TRUE(form->Edit1->isVisible()) << c.what;
+    form->Edit1->setText(QString::fromLatin1(c.what));
+    c.act();
+    EXPECT_TRUE(waitFor([&] { return form->Edit1->isHidden(); }, 2000)) << c.what;
+    EXPECT_EQ(cell(0, 0, model::lvButton), c.what);
+    // An Enter now writes nowhere: the other tab keeps its lines unmarked.
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    if (form->tabCount() > 1) {
+      EXPECT_EQ(form->LV(1)->scriptModel()->lineCount(), 0) << c.what;
+      EXPECT_FALSE(form->isTabModified(1)) << c.what;
+    }
+    if (std::string(c.what) == "saved") {
+      EXPECT_EQ(model::LoadScriptFile(QFile::encodeName(path("saved.ini")).toStdString())[0].columnOrEmpty(
+                    model::lvButton),
+                "saved");
+    } else {
+      EXPECT_TRUE(form->isTabModified(0)) << c.what;
+    }
+  }
+}
+
+TEST_F(EditCommand, ClosingTheWindowAsksAboutAnInPlaceEdit) {
+  form->editLineAt(cellCentre(0, 4));
+  form->Edit1->setText(QStringLiteral("x"));
+  prompts.answers = {Answer::No};
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(prompts.count("ask"), 1);
+  EXPECT_EQ(cell(0, 0, model::lvButton), "x");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 
 #include "UiFixture.h"
 #include "config/RecentFiles.h"
@@ -141,6 +142,22 @@ TEST_F(FileCommands, RecentListSurvivesRestartsWithoutDuplicates) {
   form->recentMenu()->actions().at(0)->trigger();
   EXPECT_EQ(form->activeModel()->lineCount(), 3);
   EXPECT_EQ(form->FileNames(0), b);
+}
+
+// The menu is rebuilt at every activation of the window only when the list changed.
+TEST_F(FileCommands, RecentMenuIsRebuiltOnlyWhenTheListChanged) {
+  const QString a = writeScript("a.ini", 1);
+  prompts.openAnswers = {a};
+  form->OpenClick();
+  const QPointer<QAction> first = form->recentMenu()->actions().at(0);
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(form.get(), &activate);
+  QApplication::sendEvent(form.get(), &activate);
+  EXPECT_EQ(form->recentMenu()->actions().at(0), first.data());
+  // Another start of the program added a file meanwhile.
+  config::AddRecentFile(config::ConfigPath(dir.path().toStdString()), "/x/b.ini");
+  QApplication::sendEvent(form.get(), &activate);
+  EXPECT_EQ(RecentCaptions(*form), (QStringList{QStringLiteral("0=") + a, QStringLiteral("1=/x/b.ini")}));
 }
 
 TEST(RecentFiles, AddRecentFileKeysAndSubstrings) {

@@ -103,9 +103,7 @@ TEST_F(Wired, CaptureKeyTakesOnePointAndFillsTheStatusPanels) {
 }
 
 TEST_F(Wired, PlayAndStopKeysDriveRunsFromAnotherThread) {
-  auto line = Line("1");
-  line.setColumn(model::lvDelay, "5");
-  form->activeModel()->appendLine(line);
+  form->activeModel()->appendLine(Line("1", "k", "Click", {{model::lvDelay, "5"}}));
   form->repeatForm()->chk1->setChecked(true);  // endless
   form->repeatForm()->btn1Click();
   wiring.settings->CheckBox1->setChecked(false);

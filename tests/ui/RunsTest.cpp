@@ -19,10 +19,8 @@ class Runs : public UiFixture {
   // Capture-mode left clicks at x = 100 + line number.
   void clicks(int n, const std::string& delay = "0") {
     for (int i = 1; i <= n; ++i) {
-      auto line = Line(std::to_string(i));
-      line.setColumn(model::lvX, std::to_string(100 + i));
-      line.setColumn(model::lvDelay, delay);
-      form->activeModel()->appendLine(line);
+      form->activeModel()->appendLine(
+          Line(std::to_string(i), "k", "Click", {{model::lvX, std::to_string(100 + i)}, {model::lvDelay, delay}}));
     }
   }
   std::vector<int> clickedLines() const {
@@ -122,6 +120,21 @@ TEST_F(Runs, IntervalFieldIsReadAtTheEndOfEveryPass) {
   EXPECT_EQ(waits, 2);
 }
 
+TEST_F(Runs, AnIntervalThatIsNoNumberFailsWithItsOwnText) {
+  clicks(1);
+  form->repeatForm()->edtDelayRepeat->setText(QStringLiteral("99999999999"));
+  form->btnPlayClick();
+  ASSERT_TRUE(waitFor([&] { return ended(); }));
+  EXPECT_EQ(status(), QStringLiteral("Lỗi ở thời gian lặp: '99999999999' is not a valid integer value"));
+}
+
+TEST_F(Runs, EveryRunEndsByLettingGoOfWhatItPressed) {
+  clicks(1);
+  form->btnPlayClick();
+  ASSERT_TRUE(waitFor([&] { return ended(); }));
+  EXPECT_EQ(desk.transcript().back(), "ReleaseAll");
+}
+
 // Runs on the real clock, so that a wait lasts while the test acts.
 class LiveRuns : public Runs {
  protected:
@@ -156,6 +169,20 @@ TEST_F(LiveRuns, ClosingTheTabOfARunningScriptEndsItsRun) {
   const auto performed = clickedLines().size();
   QTest::qWait(100);
   EXPECT_EQ(clickedLines().size(), performed);
+}
+
+TEST_F(LiveRuns, ACountChosenDuringAnEndlessRunEndsItAfterThatPass) {
+  clicks(2, "20");
+  form->repeatForm()->chk1->setChecked(true);
+  form->repeatForm()->btn1Click();
+  form->btnPlayClick();
+  ASSERT_TRUE(waitFor([&] { return clickedLines().size() >= 3; }));
+  form->repeatForm()->chk1->setChecked(false);
+  form->repeatForm()->edtRepeat->setText(QStringLiteral("1"));
+  form->repeatForm()->btn1Click();
+  ASSERT_TRUE(waitFor([&] { return ended(); }, 2000));
+  EXPECT_EQ(status(), QStringLiteral("Đã chạy xong kịch bản"));
+  EXPECT_EQ(clickedLines().size() % 2, 0u);  // whole passes only
 }
 
 TEST_F(LiveRuns, StopEndsEveryRun) {
@@ -210,9 +237,7 @@ TEST(RepeatDialog, CountIsParsedStrictlyAndEndlessDisablesTheField) {
 }
 
 TEST_F(Runs, ShowMessageLinesShowAPlainBoxWithTheProgramsTitle) {
-  auto line = Line("1", "SHOW MESSAGE", "Window");
-  line.setColumn(model::lvX, "Xin chào");
-  form->activeModel()->appendLine(line);
+  form->activeModel()->appendLine(Line("1", "SHOW MESSAGE", "Window", {{model::lvX, "Xin chào"}}));
   form->btnPlayClick();
   ASSERT_TRUE(waitFor([&] { return ended(); }));
   ASSERT_EQ(prompts.count("inform"), 1);

@@ -14,7 +14,7 @@ namespace quenvale::ui::testing {
 class ScriptedPrompts final : public Prompts {
  public:
   struct Shown {
-    QString kind;  // "inform", "ask", "open", "save"
+    QString kind;  // "inform", "ask", "open", "save", "folder"
     QString caption;
     QString text;
   };
@@ -22,6 +22,7 @@ class ScriptedPrompts final : public Prompts {
   std::deque<Answer> answers;
   std::deque<std::optional<QString>> openAnswers;
   std::deque<std::optional<QString>> saveAnswers;
+  std::deque<std::optional<QString>> folderAnswers;
   std::vector<Shown> shown;
 
   void inform(QWidget*, const QString& caption, const QString& text) override {
@@ -41,6 +42,11 @@ class ScriptedPrompts final : public Prompts {
   std::optional<QString> saveFile(QWidget*, const QString& filter, const QString&) override {
     shown.push_back({QStringLiteral("save"), QString(), filter});
     return take(saveAnswers);
+  }
+
+  std::optional<QString> openFolder(QWidget*) override {
+    shown.push_back({QStringLiteral("folder"), QString(), QString()});
+    return take(folderAnswers);
   }
 
   int count(const QString& kind) const {

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "ScriptedPrompts.h"
@@ -75,6 +76,7 @@ class SettingsFormTest : public ::testing::Test {
 
 TEST_F(SettingsFormTest, WithoutConfigTheDesignedValuesShow) {
   TForm_Setting::ApplyStoredSettings(services->configDir, *hotKeys);
+  EXPECT_EQ(registered(), (std::map<int, std::string>{{0, "F4"}, {1, "F5"}, {2, "F6"}}));
   form->show();
   EXPECT_EQ(boxText(0), "F4");
   EXPECT_EQ(boxText(1), "F5");
@@ -89,9 +91,15 @@ TEST_F(SettingsFormTest, WithoutConfigTheDesignedValuesShow) {
   sorted.sort(Qt::CaseInsensitive);
   EXPECT_EQ(items, sorted);
   EXPECT_TRUE(items.contains(QStringLiteral("Windows")));
-  EXPECT_EQ(registered(), (std::map<int, std::string>{{0, "F4"}, {1, "F5"}, {2, "F6"}}));
   EXPECT_TRUE(hotKeys->HotKeysRegistered());
   EXPECT_FALSE(configExists());
+  // Only the close box, and a size the window manager sees as fixed.
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
 }
 
 TEST_F(SettingsFormTest, ChangedHotKeyEqualToAnotherBoxResetsToItsOwnDefault) {
@@ -173,9 +181,11 @@ TEST_F(SettingsFormTest, AKeyTakenElsewhereIsMarkedAndKeepsTheDialogOpen) {
   EXPECT_TRUE(failed->text().contains(QStringLiteral("F8")));
   EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("lblHotKeyFailed1"))->isVisible());
   EXPECT_FALSE(hotKeys->HotKeysRegistered());
-  EXPECT_EQ(registered(), (std::map<int, std::string>{{0, "F4"}, {1, "F5"}}));
-  // Stored all the same.
+  // Stored all the same; the keys are taken once the dialog closes.
   EXPECT_EQ(config::StoredHotKeyText(services->configDir, config::kStopHotKey), "F8");
+  EXPECT_TRUE(registered().empty());
+  form->reject();
+  EXPECT_EQ(registered(), (std::map<int, std::string>{{0, "F4"}, {1, "F5"}}));
 }
 
 TEST_F(SettingsFormTest, EveryOpeningRereadsTheFileAndWithoutItKeepsTheControls) {
@@ -240,7 +250,6 @@ TEST_F(SettingsFormTest, DefaultsResetTheControlsOnlyOnScreen) {
   EXPECT_EQ(TForm_Setting::ActiveStyleName(), QStringLiteral("Windows"));
   EXPECT_TRUE(prompts.shown.empty());
   EXPECT_FALSE(configExists());
-  EXPECT_EQ(registered(), (std::map<int, std::string>{{0, "F4"}, {1, "F5"}, {2, "F6"}}));
   EXPECT_TRUE(form->isVisible());
 
   // With another style active, the defaults bring "Windows" back.
@@ -261,6 +270,9 @@ TEST_F(SettingsFormTest, StartUpFromADamagedOrPartialFileUsesDefaultsForWhatIsUn
       {"[Settings]\nGetPosHK=\nPlayHK=Ctrl+Nonsense\nStopHK=Pause\nTheme=NoSuchStyle\n",
        {{0, "F4"}, {1, "F5"}, {2, "Pause"}}, "Windows"},
       {"\xff\xfe\x01garbage\n[Settings\nTheme=fusion\n", {{0, "F4"}, {1, "F5"}, {2, "F6"}}, "Fusion"},
+      // Keys every program needs, stored before they were refused.
+      {"[Settings]\nGetPosHK=Esc\nPlayHK=Space\nStopHK=Ctrl+Esc\n", {{0, "F4"}, {1, "F5"}, {2, "Ctrl+Esc"}},
+       "Windows"},
   };
   for (const Case& c : cases) {
     TForm_Setting::ApplyStyle(QStringLiteral("Windows"));
@@ -323,6 +335,75 @@ TEST(HotKeyEditMapping, QtKeysToShortcutsAndBack) {
     if (ShortCutToText(sc).empty()) continue;
     EXPECT_EQ(ShortCutFromQt(QtFromShortCut(sc)), sc) << ShortCutToText(sc);
   }
+}
+
+// A key pressed in a box of the open dialog reaches the box and nothing else.
+TEST_F(SettingsFormTest, WhileTheDialogIsOpenTheHotKeysAreLetGoAndDoNothing) {
+  TForm_Setting::ApplyStoredSettings(services->configDir, *hotKeys);
+  int plays = 0;
+  QObject::connect(hotKeys.get(), &HotKeyManager::playRequested, [&] { ++plays; });
+  form->show();
+  EXPECT_TRUE(registered().empty());
+  hotKeys->activate(config::kPlayHotKey);  // a press already on its way
+  QTest::keyClick(form->HotKey3, Qt::Key_F7);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(plays, 0);
+  EXPECT_EQ(boxText(2), "F7");
+  form->reject();
+  EXPECT_EQ(registered(), (std::map<int, std::string>{{0, "F4"}, {1, "F5"}, {2, "F6"}}));
+  desk.pressHotKey(config::kPlayHotKey);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(plays, 1);
+}
+
+TEST_F(SettingsFormTest, EscAndEnterKeepTheirRolesInABoxAndKeysEveryProgramNeedsAreRefused) {
+  TForm_Setting::ApplyStoredSettings(services->configDir, *hotKeys);
+  QTimer::singleShot(0, form.get(), [&] { QTest::keyClick(form->HotKey1, Qt::Key_Escape); });
+  EXPECT_EQ(form->exec(), QDialog::Rejected);
+  EXPECT_FALSE(configExists());
+  EXPECT_EQ(boxText(0), "F4");
+
+  QTimer::singleShot(0, form.get(), [&] {
+    QTest::keyClick(form->HotKey2, Qt::Key_F9);
+    QTest::keyClick(form->HotKey2, Qt::Key_Return);
+  });
+  EXPECT_EQ(form->exec(), QDialog::Accepted);
+  EXPECT_EQ(config::StoredHotKeyText(services->configDir, config::kPlayHotKey), "F9");
+
+  form->show();
+  auto* note = form->findChild<QLabel*>(QStringLiteral("lblHotKeyNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* value;
+    const char* noted;  // the key the note names, when refused
+  };
+  const Case cases[] = {
+      {Qt::Key_Space, Qt::NoModifier, "F6", "Space"},
+      {Qt::Key_Backspace, Qt::NoModifier, "F6", "BkSp"},
+      {Qt::Key_Space, Qt::ControlModifier, "Ctrl+Space", nullptr},
+      {Qt::Key_Escape, Qt::ShiftModifier, "Shift+Esc", nullptr},
+  };
+  for (const Case& c : cases) {
+    form->HotKey3->setShortCut(TextToShortCut("F6"));
+    note->hide();
+    QTest::keyClick(form->HotKey3, c.key, c.mods);
+    EXPECT_EQ(boxText(2), c.value) << c.value;
+    EXPECT_EQ(note->isVisible(), c.noted != nullptr) << c.value;
+    if (c.noted) {
+      EXPECT_TRUE(note->text().contains(QLatin1String(c.noted))) << note->text().toStdString();
+    }
+  }
+  // Tab moves on to the next control and records nothing.
+  form->HotKey3->setShortCut(TextToShortCut("F6"));
+  form->HotKey3->setFocus();
+  ASSERT_EQ(form->focusWidget(), form->HotKey3);
+  QTest::keyClick(form->HotKey3, Qt::Key_Tab);
+  EXPECT_EQ(boxText(2), "F6");
+  EXPECT_NE(form->focusWidget(), form->HotKey3);
+  form->reject();
 }
 
 }  // namespace

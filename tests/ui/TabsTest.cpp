@@ -1,5 +1,9 @@
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QScrollArea>
 #include <QMimeData>
 #include <QTabWidget>
@@ -34,6 +38,32 @@ TEST_F(Tabs, StartsWithOneUnmodifiedTabAndTheLayout) {
   EXPECT_TRUE(form->mniStop->text().endsWith(QStringLiteral("\tF6")));
   EXPECT_EQ(form->activeView()->model()->columnCount(), 11);
   EXPECT_EQ(form->activeView()->columnWidth(4), 120);
+  EXPECT_EQ(form->statusPanel(0)->width(), 350);
+}
+
+// "Cửa sổ" and "Ghi chú" share what the other columns leave of the list.
+TEST_F(Tabs, WindowAndNoteColumnsSizeThemselvesToTheList) {
+  form->resize(1200, 600);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  ScriptView* view = form->activeView();
+  const auto fill = [&] {
+    int total = 0;
+    for (int c = 0; c < 11; ++c) total += view->columnWidth(c);
+    return total;
+  };
+  EXPECT_EQ(view->columnWidth(6), view->columnWidth(10));
+  EXPECT_GT(view->columnWidth(6), 64);
+  EXPECT_LE(view->viewport()->width() - fill(), 1);
+  const int wide = view->columnWidth(6);
+  form->resize(1000, 600);
+  ASSERT_TRUE(waitFor([&] { return view->columnWidth(6) < wide; }));
+  EXPECT_LE(view->viewport()->width() - fill(), 1);
+  // Never below their own widths.
+  form->btnInsert->setChecked(true);
+  view->setColumnWidth(1, 2000);
+  EXPECT_EQ(view->columnWidth(6), 64);
+  EXPECT_EQ(view->columnWidth(10), 64);
 }
 
 TEST_F(Tabs, InsertButtonAndMenuItemShowAndHideTheActionPanel) {
@@ -43,6 +73,26 @@ TEST_F(Tabs, InsertButtonAndMenuItemShowAndHideTheActionPanel) {
   form->mniInsert->trigger();
   EXPECT_TRUE(form->CategoryPanelGroup1->isVisible());
   EXPECT_TRUE(form->btnInsert->isChecked());
+}
+
+// With every section open the panel scrolls; nothing in it is cut off.
+TEST_F(Tabs, ThePanelsButtonsFitBesideItsScrollBar) {
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  for (QToolButton* header : form->CategoryPanelGroup1->findChildren<QToolButton*>()) {
+    if (header->objectName().endsWith(QLatin1String("Header"))) header->setChecked(true);
+  }
+  QScrollArea* panel = form->CategoryPanelGroup1;
+  ASSERT_TRUE(waitFor([&] { return panel->verticalScrollBar()->isVisible(); }));
+  QWidget* viewport = panel->viewport();
+  QTest::qWait(50);
+  for (const char* name : {"btnCloseWindow", "btnOpenFile", "btnAddText2Clip", "btnShutDown"}) {
+    auto* button = form->findChild<QWidget*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    const QRect inViewport(button->mapTo(viewport, QPoint(0, 0)), button->size());
+    EXPECT_LE(inViewport.right(), viewport->width()) << name;
+    EXPECT_GT(button->width(), 200) << name;
+  }
 }
 
 TEST_F(Tabs, ClosingFollowsTheSpecifiedNeighbourAndKeepsTabData) {
@@ -121,6 +171,69 @@ TEST_F(Tabs, ClosingTheLastTabLeavesAFreshOne) {
   EXPECT_EQ(form->tabCaption(0), QStringLiteral("Kịch bản 0"));
   EXPECT_EQ(form->activeModel()->lineCount(), 0);
   EXPECT_TRUE(form->FileNames(0).isEmpty());
+}
+
+TEST_F(Tabs, CloseOnTheTabStripClosesTheTabItWasOpenedOn) {
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->NewClick();
+  form->NewClick();  // the third tab is the active one
+  QTabBar* bar = form->PageControl1->tabBar();
+  const auto closeFromStrip = [&](int tab) {
+    emit bar->customContextMenuRequested(bar->tabRect(tab).center());
+    ASSERT_TRUE(form->pmTab->isVisible());
+    form->pmTab->setActiveAction(form->mniCloseTab);
+    QTest::keyClick(form->pmTab, Qt::Key_Return);
+  };
+  closeFromStrip(0);
+  EXPECT_EQ(Captions(*form), (QStringList{"Kịch bản 1", "Kịch bản 2"}));
+  EXPECT_EQ(form->tabCaption(form->activeTab()), QStringLiteral("Kịch bản 2"));  // still the active one
+
+  // A modified tab in the background is asked about, and the active one stays.
+  form->LV(0)->scriptModel()->appendLine(Line("1"));
+  prompts.answers = {Answer::No};
+  closeFromStrip(0);
+  EXPECT_EQ(prompts.count("ask"), 1);
+  EXPECT_EQ(Captions(*form), QStringList{"Kịch bản 2"});
+}
+
+// A tab caption or a recent path with "&" shows it, not a keyboard mark.
+TEST_F(Tabs, AnAmpersandInACaptionOrARecentPathShowsAsTyped) {
+  const QString file = writeScript("a&b.ini", 1);
+  form->dropFiles({file});
+  EXPECT_EQ(form->tabCaption(1), QStringLiteral("a&b.ini"));
+  EXPECT_EQ(form->PageControl1->tabBar()->tabText(1), QStringLiteral("a&&b.ini"));
+  form->MarkTabModified();
+  EXPECT_EQ(form->tabCaption(1), QStringLiteral("a&b.ini *"));
+  ASSERT_EQ(form->recentMenu()->actions().size(), 1);
+  QAction* item = form->recentMenu()->actions().at(0);
+  EXPECT_EQ(item->text(), QStringLiteral("0=") + QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  form->NewClick();
+  item->trigger();
+  EXPECT_EQ(form->activeModel()->lineCount(), 1);
+  EXPECT_EQ(form->FileNames(2), file);
+}
+
+// A file dropped anywhere on the window, the list included, goes through the
+// window's drop handling.
+TEST_F(Tabs, AFileDroppedOnTheListOpensInANewTab) {
+  const QString a = writeScript("a.ini", 2);
+  form->resize(1000, 600);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QWidget* target = form->activeView()->viewport();
+  const QPoint at = target->rect().center();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(a)});
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  ASSERT_EQ(form->tabCount(), 2);
+  EXPECT_EQ(form->tabCaption(1), QStringLiteral("a.ini"));
+  EXPECT_EQ(form->LV(1)->scriptModel()->lineCount(), 2);
+  EXPECT_FALSE(form->isTabModified(1));
 }
 
 TEST_F(Tabs, TheHundredAndSecondTabIsRefused) {

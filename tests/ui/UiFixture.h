@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "ScriptedPrompts.h"
 #include "model/ScriptFile.h"
@@ -44,9 +46,11 @@ class UiFixture : public ::testing::Test {
 
   QString path(const QString& name) const { return dir.filePath(name); }
 
-  // A complete line: caption and ten columns, the first holding `key`.
+  // A complete line: caption and ten columns, the first holding `key`,
+  // then the columns of `set` changed.
   static model::ScriptLine Line(const std::string& caption, const std::string& key = "k",
-                                const std::string& filter = "Click") {
+                                const std::string& filter = "Click",
+                                std::initializer_list<std::pair<model::Column, std::string>> set = {}) {
     model::Columns c{};
     c[model::lvKeyBoard] = key;
     c[model::lvX] = "1";
@@ -55,6 +59,7 @@ class UiFixture : public ::testing::Test {
     c[model::lvDelay] = "0";
     c[model::lvTitle] = "Chế độ chiếm chuột";
     c[model::lvFilter] = filter;
+    for (const auto& [column, text] : set) c[column] = text;
     return model::ScriptLine(caption, c);
   }
 
@@ -67,9 +72,12 @@ class UiFixture : public ::testing::Test {
     return p;
   }
 
+  // Lines as a file would bring them: a tab that held none stays unmarked.
   void fill(int n, ScriptModel* model = nullptr) {
     if (!model) model = form->activeModel();
-    for (int i = 1; i <= n; ++i) model->appendLine(Line(std::to_string(i), "k" + std::to_string(i)));
+    std::vector<model::ScriptLine> lines;
+    for (int i = 1; i <= n; ++i) lines.push_back(Line(std::to_string(i), "k" + std::to_string(i)));
+    model->loadLines(std::move(lines), false);
   }
 
   // The first-column key texts of the active tab.

@@ -1,6 +1,7 @@
 #include "X11TestSupport.h"
 
 #include <condition_variable>
+#include <utility>
 
 namespace quenvale::x11test {
 namespace {
@@ -74,6 +75,7 @@ TEST(HotKeysTest, GrabbedKeysAreReportedAndTakenOnesFail) {
 
 TEST(MouseHookTest, ReportsLeftAndRightPressesWithTheirPoints) {
   auto& hook = TheBackend().mouseHook();
+  ASSERT_TRUE(hook.available());
   auto& lib = TheBackend().automation();
   TestClient client;
   Window w = client.createTopLevel({"Quenvale hook", "Hook", {100, 100, 400, 300}});
@@ -96,6 +98,32 @@ TEST(MouseHookTest, ReportsLeftAndRightPressesWithTheirPoints) {
   lib.AU3_MouseClick("left", 120, 130, 0, 0);
   lib.AU3_MouseClick("left", 130, 140, 1, 0);
   EXPECT_EQ(reports.take(1), (std::vector<Report>{{MouseButton::Left, {130, 140}}}));
+
+  // A press is reported where it happened, even when the pointer moves on at once.
+  Display* d = client.display();
+  auto pressAndMoveOn = [&](unsigned button, Point at) {
+    XTestFakeMotionEvent(d, -1, at.x, at.y, 0);
+    XTestFakeButtonEvent(d, button, True, 0);
+    XTestFakeMotionEvent(d, -1, 390, 290, 0);
+    XTestFakeButtonEvent(d, button, False, 0);
+    XSync(d, False);
+  };
+  pressAndMoveOn(1, {111, 122});
+  EXPECT_EQ(reports.take(1), (std::vector<Report>{{MouseButton::Left, {111, 122}}}));
+  // A left-handed pointer: the physical first button is the logical right one.
+  unsigned char map[256];
+  const int buttons = XGetPointerMapping(d, map, 256);
+  ASSERT_GE(buttons, 3);
+  // Busy until the window manager has let go of the last press.
+  auto setMapping = [&] { return client.poll([&] { return XSetPointerMapping(d, map, buttons) == MappingSuccess; }); };
+  std::swap(map[0], map[2]);
+  ASSERT_TRUE(setMapping());
+  hook.stop();
+  ASSERT_TRUE(hook.start([&](MouseButton b, Point p) { reports.add({b, p}); }));
+  pressAndMoveOn(1, {133, 144});
+  EXPECT_EQ(reports.take(1), (std::vector<Report>{{MouseButton::Right, {133, 144}}}));
+  std::swap(map[0], map[2]);
+  ASSERT_TRUE(setMapping());
 
   hook.stop();
   client.forget();

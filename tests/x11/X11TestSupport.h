@@ -47,10 +47,7 @@ class FakePower : public platform::Power {
 
 class FakeShell : public platform::Shell {
  public:
-  bool open(const std::string& target) override {
-    opened.push_back(target);
-    return true;
-  }
+  void open(const std::string& target) override { opened.push_back(target); }
   std::vector<std::string> opened;
 };
 

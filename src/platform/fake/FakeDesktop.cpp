@@ -582,10 +582,7 @@ std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const std::string& p
 
 // --- Shell, power, messages
 
-bool FakeDesktop::open(const std::string& target) {
-  record("ShellOpen", {target});
-  return true;
-}
+void FakeDesktop::open(const std::string& target) { record("ShellOpen", {target}); }
 
 bool FakeDesktop::perform(PowerAction action) {
   record("Power", {PowerName(action)});
@@ -638,8 +635,20 @@ void FakeDesktop::pressHotKey(int id) {
   if (handler) handler(id);
 }
 
+void FakeDesktop::setMouseHookSupport(bool available, bool startable) {
+  std::lock_guard lock(mutex_);
+  mouseHookAvailable_ = available;
+  mouseHookStartable_ = startable;
+}
+
+bool FakeDesktop::available() {
+  std::lock_guard lock(mutex_);
+  return mouseHookAvailable_;
+}
+
 bool FakeDesktop::start(MouseHook::Handler handler) {
   std::lock_guard lock(mutex_);
+  if (!mouseHookAvailable_ || !mouseHookStartable_) return false;
   mouseHandler_ = std::move(handler);
   mouseHookRunning_ = true;
   return true;

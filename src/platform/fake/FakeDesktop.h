@@ -78,6 +78,9 @@ class FakeDesktop final : public AutomationLibrary,
   void schedule(std::uint32_t afterMs, std::function<void()> event);
   // Takes a hot-key combination as another program would: registering it fails.
   void takeHotKey(KeyCombo combo);
+  // The mouse hook of a display without one (`available` false) or one that
+  // refuses to start (`startable` false).
+  void setMouseHookSupport(bool available, bool startable);
   // Every recorded line is also handed to `sink`, as it happens.
   void setSink(Sink sink);
   // Off: lines go to the sink only (a long dry run keeps no memory of them).
@@ -147,7 +150,7 @@ class FakeDesktop final : public AutomationLibrary,
   std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
 
   // --- Shell, Power, MessageService
-  bool open(const std::string& target) override;
+  void open(const std::string& target) override;
   bool perform(PowerAction action) override;
   void showMessage(std::string_view text) override;
 
@@ -155,6 +158,7 @@ class FakeDesktop final : public AutomationLibrary,
   void setHandler(HotKeys::Handler handler) override;
   bool registerHotKey(int id, KeyCombo combo) override;
   void unregisterHotKey(int id) override;
+  bool available() override;
   bool start(MouseHook::Handler handler) override;
   void stop() override;
 
@@ -215,6 +219,8 @@ class FakeDesktop final : public AutomationLibrary,
   std::vector<KeyCombo> takenHotKeys_;
   MouseHook::Handler mouseHandler_;
   bool mouseHookRunning_ = false;
+  bool mouseHookAvailable_ = true;
+  bool mouseHookStartable_ = true;
 };
 
 }  // namespace quenvale::platform::fake

@@ -1,7 +1,6 @@
 #include "platform/x11/GlobalInput.h"
 
 #include <X11/XKBlib.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include <array>
@@ -115,55 +114,7 @@ void GlobalInput::unregisterHotKey(int id) {
   }
 }
 
-bool GlobalInput::start(MouseHook::Handler handler) {
-  {
-    std::lock_guard lock(handlerMutex_);
-    mouseHandler_ = std::move(handler);
-  }
-  try {
-    return thread_->call([this](Connection& c) {
-      Display* d = c.display();
-      if (xiOpcode_ < 0) {
-        int event = 0, error = 0;
-        if (!XQueryExtension(d, "XInputExtension", &xiOpcode_, &event, &error)) return false;
-        int major = 2, minor = 2;
-        if (XIQueryVersion(d, &major, &minor) != Success) {
-          xiOpcode_ = -1;
-          return false;
-        }
-      }
-      buttonCount_ = XGetPointerMapping(d, buttonMap_, static_cast<int>(sizeof buttonMap_));
-      unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-      XISetMask(bits, XI_RawButtonPress);
-      XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-      ErrorTrap trap(d);
-      XISelectEvents(d, c.root(), &mask, 1);
-      hooking_ = !trap.failed();
-      return hooking_;
-    });
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-void GlobalInput::stop() {
-  try {
-    thread_->call([this](Connection& c) {
-      if (!hooking_) return;
-      unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-      XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-      ErrorTrap trap(c.display());
-      XISelectEvents(c.display(), c.root(), &mask, 1);
-      hooking_ = false;
-    });
-  } catch (const std::exception&) {
-  }
-  std::lock_guard lock(handlerMutex_);
-  mouseHandler_ = nullptr;
-}
-
-void GlobalInput::onEvent(Connection& c, XEvent& event) {
-  Display* d = c.display();
+void GlobalInput::onEvent(Connection& /*c*/, XEvent& event) {
   if (event.type == KeyPress) {
     constexpr unsigned kModifierBits = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
     const unsigned state = event.xkey.state & kModifierBits & ~numLockMask_;
@@ -184,28 +135,6 @@ void GlobalInput::onEvent(Connection& c, XEvent& event) {
     XRefreshKeyboardMapping(&event.xmapping);
     return;
   }
-  if (event.type != GenericEvent || event.xcookie.extension != xiOpcode_ || !hooking_) return;
-  if (!XGetEventData(d, &event.xcookie)) return;
-  int button = 0;
-  if (event.xcookie.evtype == XI_RawButtonPress) {
-    const auto* raw = static_cast<XIRawEvent*>(event.xcookie.data);
-    button = raw->detail;
-    // Raw events carry the physical button; the pointer mapping makes it logical.
-    if (button >= 1 && button <= buttonCount_) button = buttonMap_[button - 1];
-  }
-  XFreeEventData(d, &event.xcookie);
-  if (button != Button1 && button != Button3) return;  // middle button and wheel are not reported
-  MouseHook::Handler handler;
-  {
-    std::lock_guard lock(handlerMutex_);
-    handler = mouseHandler_;
-  }
-  if (!handler) return;
-  Window root = 0, child = 0;
-  int x = 0, y = 0, wx = 0, wy = 0;
-  unsigned int mask = 0;
-  XQueryPointer(d, c.root(), &root, &child, &x, &y, &wx, &wy, &mask);
-  handler(button == Button1 ? MouseButton::Left : MouseButton::Right, Point{x, y});
 }
 
 }  // namespace quenvale::platform::x11

@@ -10,9 +10,9 @@
 
 namespace quenvale::platform::x11 {
 
-// Global hot keys (key grabs on the root) and the mouse hook (XInput2 raw
-// button events), both served by one thread with its own connection.
-class GlobalInput : public HotKeys, public MouseHook {
+// Global hot keys (key grabs on the root), served by a thread with its own
+// connection that also runs the backend's housekeeping.
+class GlobalInput : public HotKeys {
  public:
   explicit GlobalInput(const std::string& displayName);
   ~GlobalInput() override;
@@ -20,9 +20,6 @@ class GlobalInput : public HotKeys, public MouseHook {
   void setHandler(HotKeys::Handler handler) override;
   bool registerHotKey(int id, KeyCombo combo) override;
   void unregisterHotKey(int id) override;
-
-  bool start(MouseHook::Handler handler) override;
-  void stop() override;
 
   // Runs `task` on the input thread after `delay` (housekeeping of the backend).
   void post(EventThread::Task task, std::chrono::milliseconds delay);
@@ -44,14 +41,9 @@ class GlobalInput : public HotKeys, public MouseHook {
   // Touched on the input thread only.
   std::map<int, Grab> grabs_;
   unsigned numLockMask_ = Mod2Mask;
-  int xiOpcode_ = -1;
-  bool hooking_ = false;
-  unsigned char buttonMap_[256] = {};
-  int buttonCount_ = 0;
 
   std::mutex handlerMutex_;
   HotKeys::Handler hotKeyHandler_;
-  MouseHook::Handler mouseHandler_;
 
   std::unique_ptr<EventThread> thread_;
 };

@@ -3,15 +3,16 @@
 #include <atomic>
 
 #include "model/Error.h"
+#include "platform/LocalServices.h"
 #include "platform/x11/Automation.h"
 #include "platform/x11/Clipboard.h"
 #include "platform/x11/GlobalInput.h"
 #include "platform/x11/Keyboard.h"
+#include "platform/x11/RecordMouseHook.h"
 #include "platform/x11/System.h"
 #include "platform/x11/WindowOps.h"
 #include "platform/x11/XConnection.h"
 
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 namespace quenvale::platform::x11 {
@@ -77,6 +78,7 @@ class Backend : public X11Backend {
       : pool_(options.display),
         clipboard_(options.display),
         input_(options.display),
+        mouseHook_(options.display),
         power_(options.power ? options.power : &ownPower_),
         shell_(options.shell ? options.shell : &ownShell_),
         desktop_(pool_),
@@ -93,9 +95,10 @@ class Backend : public X11Backend {
   AutomationLibrary& automation() override { return automation_; }
   Desktop& desktop() override { return desktop_; }
   HotKeys& hotKeys() override { return input_; }
-  MouseHook& mouseHook() override { return input_; }
+  MouseHook& mouseHook() override { return mouseHook_; }
   Shell& shell() override { return *shell_; }
   Power& power() override { return *power_; }
+  ClipboardKept keepClipboard(bool inBackground) override { return clipboard_.keepAfterExit(inBackground); }
 
  private:
   // Gives lent keys back once idle; keeps checking while some are still lent.
@@ -117,8 +120,9 @@ class Backend : public X11Backend {
   std::atomic<bool> restoreScheduled_{false};
   Clipboard clipboard_;
   GlobalInput input_;
+  RecordMouseHook mouseHook_;
   LogindPower ownPower_;
-  XdgShell ownShell_;
+  DesktopShell ownShell_;
   Power* power_;
   Shell* shell_;
   X11Desktop desktop_;
@@ -132,16 +136,9 @@ std::unique_ptr<X11Backend> X11Backend::Open(const X11Options& options) {
   {
     // Check the server before starting any thread on it.
     Connection probe(options.display);
-    int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
+    int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(probe.display(), &event, &error, &major, &minor)) {
       throw Error("The X server has no XTEST extension");
-    }
-    if (!XQueryExtension(probe.display(), "XInputExtension", &opcode, &event, &error)) {
-      throw Error("The X server has no XInput extension");
-    }
-    int xiMajor = 2, xiMinor = 2;
-    if (XIQueryVersion(probe.display(), &xiMajor, &xiMinor) != Success) {
-      throw Error("The X server has no XInput 2.2");
     }
   }
   return std::make_unique<Backend>(options);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -81,7 +82,12 @@ Connection::Connection(const std::string& displayName) {
   std::call_once(gHandlerOnce, [] { gPreviousHandler = XSetErrorHandler(HandleXError); });
   display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
   if (display_ == nullptr) {
-    throw Error("Cannot open the X display '" + (displayName.empty() ? std::string("$DISPLAY") : displayName) + "'");
+    const char* fromEnvironment = std::getenv("DISPLAY");
+    if (displayName.empty() && (fromEnvironment == nullptr || *fromEnvironment == '\0')) {
+      throw Error("Cannot open the X display: DISPLAY is not set");
+    }
+    throw Error("Cannot open the X display '" + (displayName.empty() ? std::string(fromEnvironment) : displayName) +
+                "'");
   }
   {
     Registry& shared = Shared();

@@ -7,6 +7,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "ui/Common.h"
+
 namespace quenvale::ui {
 namespace {
 
@@ -95,7 +97,6 @@ const std::vector<OskKey>& TForm_OSK::Keys() {
 TForm_OSK::TForm_OSK(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form_OSK"));
   setWindowTitle(texts::kCaption);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(texts::kKeysLabel, this));
@@ -128,6 +129,7 @@ TForm_OSK::TForm_OSK(QWidget* parent) : QDialog(parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(top);
   layout->addWidget(keyArea);
+  MakeFixedCloseOnlyDialog(this);
 
   connect(sButton1, &QPushButton::clicked, this, &TForm_OSK::sButton1Click);
   connect(sButton2, &QPushButton::clicked, this, &TForm_OSK::sButton2Click);

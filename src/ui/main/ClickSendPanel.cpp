@@ -33,6 +33,8 @@ const QString kAdd = QStringLiteral("Thêm vào kịch bản");
 const QString kDefaultDelay = QStringLiteral("1000");
 const QString kCoordsEmpty = QStringLiteral("Tọa độ không được trống !!!");
 const QString kWindowEmpty = QStringLiteral("Cửa sổ không được trống !!!");
+const QString kClass = QStringLiteral("Class:");
+const QString kNoClass = QStringLiteral("(cả cửa sổ)");
 }  // namespace texts
 
 
@@ -103,6 +105,10 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   btnGetPos->installEventFilter(this);
 
   edtTitleWindow = edit("edtTitleWindow");
+  lblClass = new QLabel(this);
+  lblClass->setObjectName(QStringLiteral("lblClass"));
+  lblClass->setFont(editFont);
+  lblClass->setTextFormat(Qt::PlainText);
   edtDelay = edit("edtDelay");
   edtDelay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtDelay));
   edtDelay->setText(texts::kDefaultDelay);
@@ -143,22 +149,26 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   grid->addWidget(btnGetPos, 1, 3);
   grid->addWidget(label(texts::kWindow), 2, 0);
   grid->addWidget(edtTitleWindow, 2, 1, 1, 3);
-  grid->addWidget(label(texts::kDelay), 3, 0);
-  grid->addWidget(edtDelay, 3, 1);
-  grid->addWidget(label(texts::kDelayHint), 3, 2, 1, 2);
-  grid->addWidget(label(texts::kType), 4, 0);
-  grid->addWidget(cbbTypeClick, 4, 1, 1, 3);
-  grid->addWidget(label(texts::kKeys), 5, 0);
-  grid->addWidget(edtKeyBoard, 5, 1, 1, 2);
-  grid->addWidget(btnOpenOSK, 5, 3);
-  grid->addWidget(label(texts::kNote), 6, 0);
-  grid->addWidget(edtNote, 6, 1, 1, 3);
-  grid->addWidget(Button2, 7, 0, 1, 4);
+  grid->addWidget(label(texts::kClass), 3, 0);
+  grid->addWidget(lblClass, 3, 1, 1, 3);
+  grid->addWidget(label(texts::kDelay), 4, 0);
+  grid->addWidget(edtDelay, 4, 1);
+  grid->addWidget(label(texts::kDelayHint), 4, 2, 1, 2);
+  grid->addWidget(label(texts::kType), 5, 0);
+  grid->addWidget(cbbTypeClick, 5, 1, 1, 3);
+  grid->addWidget(label(texts::kKeys), 6, 0);
+  grid->addWidget(edtKeyBoard, 6, 1, 1, 2);
+  grid->addWidget(btnOpenOSK, 6, 3);
+  grid->addWidget(label(texts::kNote), 7, 0);
+  grid->addWidget(edtNote, 7, 1, 1, 3);
+  grid->addWidget(Button2, 8, 0, 1, 4);
   grid->setColumnStretch(1, 1);
 
   connect(Button2, &QPushButton::clicked, this, &ClickSendPanel::Button2Click);
   connect(btnOpenOSK, &QToolButton::clicked, this, &ClickSendPanel::btnOpenOSKClick);
   connect(edtKeyBoard, &QLineEdit::textChanged, this, &ClickSendPanel::edtKeyBoardChange);
+  connect(edtTitleWindow, &QLineEdit::textEdited, this, &ClickSendPanel::edtTitleWindowEdited);
+  showClass();
   connect(GetPos, &QTimer::timeout, this, &ClickSendPanel::GetPosTimer);
 }
 
@@ -215,6 +225,17 @@ void ClickSendPanel::Button2Click() {
 
 void ClickSendPanel::edtKeyBoardChange() { edtCoords->setEnabled(edtKeyBoard->text().isEmpty()); }
 
+void ClickSendPanel::edtTitleWindowEdited() {
+  // The captured control belongs to the captured window: a title typed by
+  // hand names another window, where that control would be sought in vain.
+  capture_.capturedClass.clear();
+  showClass();
+}
+
+void ClickSendPanel::showClass() {
+  lblClass->setText(capture_.capturedClass.empty() ? texts::kNoClass : CapturedClass());
+}
+
 void ClickSendPanel::btnOpenOSKClick() {
   if (!keyboard_) return;
   keyboard_->setTarget(edtKeyBoard);
@@ -252,6 +273,7 @@ void ClickSendPanel::GetPosTimer() {
   if (r.windowTitle) edtTitleWindow->setText(QString::fromStdString(*r.windowTitle));
   if (r.classPanel) emit statusText(2, QString::fromStdString(*r.classPanel));
   if (r.coords) edtCoords->setText(QString::fromStdString(*r.coords));
+  showClass();
   if (CaptureOnce) {
     CaptureOnce = false;
     GetPos->stop();

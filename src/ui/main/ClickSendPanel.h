@@ -53,6 +53,9 @@ class ClickSendPanel final : public QWidget {
   QLineEdit* edtCoords;
   QToolButton* btnGetPos;
   QLineEdit* edtTitleWindow;
+  // The class the next line gets (the last capture's, until the window
+  // field is edited by hand).
+  QLabel* lblClass;
   QLineEdit* edtDelay;
   QComboBox* cbbTypeClick;
   QLineEdit* edtKeyBoard;
@@ -76,6 +79,8 @@ class ClickSendPanel final : public QWidget {
   void btnGetPosMouseUp();
   void btnOpenOSKClick();
   void edtKeyBoardChange();
+  void edtTitleWindowEdited();
+  void showClass();
 
   platform::Desktop& desktop_;
   TForm_OSK* keyboard_ = nullptr;

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -25,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "config/RecentFiles.h"
 #include "config/Settings.h"
@@ -37,6 +40,7 @@
 #include "ui/Prompts.h"
 #include "ui/QtUiBridge.h"
 #include "ui/Texts.h"
+#include "ui/UpdateCheck.h"
 #include "ui/main/MainTexts.h"
 #include "ui/main/ScriptModel.h"
 #include "ui/main/ScriptView.h"
@@ -62,6 +66,25 @@ constexpr int kClickSendHeight = 257;
 
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Tab and menu texts take "&" as a mnemonic mark; a caption shows it as typed.
+QString EscapeMnemonic(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString UnescapeMnemonic(QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); }
+
+// Identifies one state of config.ini: the recent menu is rebuilt only when it changed.
+std::string FileStamp(const std::string& path) {
+  std::error_code ec;
+  const auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return {};
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return {};
+  return std::to_string(time.time_since_epoch().count()) + ":" + std::to_string(size);
+}
+
+QString FailureText(const run::RunFailure& failure) {
+  if (failure.inInterval) return T::kIntervalFailed.arg(ToQString(failure.reason));
+  return T::kRunFailed.arg(ToQString(failure.describe()));
+}
 
 // A red dot: the recorder's picture.
 QIcon RecordIcon() {
@@ -179,8 +202,7 @@ TMain_Form::TMain_Form(AppServices& services, QWidget* parent)
   runs_ = new TabRuns(*executor_, *bridge_, this);
   runs_->setCallbacks([this](const QString& text) { setStatusText(0, text); },
                       [this](run::RunEnd end, const run::RunFailure* failure) {
-                        runEnded(static_cast<int>(end),
-                                 failure ? ToQString(failure->describe()) : QString());
+                        runEnded(static_cast<int>(end), failure ? FailureText(*failure) : QString());
                       });
   Form_Repeat = new TForm_Repeat(services_.prompts, this);
 
@@ -210,8 +232,13 @@ TMain_Form::TMain_Form(AppServices& services, QWidget* parent)
   Edit1->hide();
   Edit1->installEventFilter(this);
 
-  connect(PageControl1->tabBar(), &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { pmTab->popup(PageControl1->tabBar()->mapToGlobal(pos)); });
+  connect(PageControl1->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // "Đóng" acts on the tab the menu was opened on.
+    menuTab_ = PageControl1->tabBar()->tabAt(pos);
+    pmTab->popup(PageControl1->tabBar()->mapToGlobal(pos));
+  });
+  // The editor belongs to the line it was opened on: it ends before another tab shows.
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { finishCellEdit(); });
 
   resize(kClientWidth, kClientHeight);
   setMinimumSize(kMinWidth, kMinHeight);
@@ -234,8 +261,10 @@ TMain_Form::~TMain_Form() {
   runs_ = nullptr;
 }
 
-// Later issues: the version check of the product's web host goes here.
-void TMain_Form::checkForUpdate() {}
+// Asynchronous: the window never waits for the answer.
+void TMain_Form::checkForUpdate() {
+  StartUpdateCheck(this, config::ReadAddresses(services_.configDir), services_.prompts, services_.shell);
+}
 
 // ---------------------------------------------------------------- building
 
@@ -412,8 +441,12 @@ void TMain_Form::buildActionPanel() {
       const QString name = QString::fromLatin1(b.name);
       button->setObjectName(name);
       button->setFont(buttonFont);
-      button->setFixedSize(kPanelButtonWidth, kPanelButtonHeight);
-      buttons->addWidget(button, 0, Qt::AlignHCenter);
+      // Narrower when the panel's scroll bar takes its share, never clipped.
+      button->setFixedHeight(kPanelButtonHeight);
+      button->setMinimumWidth(0);
+      button->setMaximumWidth(kPanelButtonWidth);
+      button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      buttons->addWidget(button);
       connect(button, &QPushButton::clicked, this, [this, name] { panelButtonClicked(name); });
     }
     column->addWidget(MakeSection(QString::fromLatin1(section.name), *section.caption, body, false, content));
@@ -454,7 +487,7 @@ void TMain_Form::buildListMenu() {
     return act;
   };
   mniEdit = item("mniEdit", T::kEdit, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
-                 [this] { EditLineUnderPointer(); });
+                 [this] { editFromMenu(); });
   PopupMenu1->setDefaultAction(mniEdit);
   mniSelectAll = item("mniSelectAll", T::kSelectAll, {QKeySequence(Qt::CTRL | Qt::Key_A)}, [this] { selectAllLines(); });
   mniCopy = item("mniCopy", T::kCopy, {QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] { copyLines(); });
@@ -472,7 +505,16 @@ void TMain_Form::buildListMenu() {
   pmTab->setObjectName(QStringLiteral("pmTab"));
   mniCloseTab = pmTab->addAction(T::kCloseTab);
   mniCloseTab->setObjectName(QStringLiteral("mniCloseTab"));
-  connect(mniCloseTab, &QAction::triggered, this, [this] { closeActiveTab(); });
+  connect(mniCloseTab, &QAction::triggered, this, [this] {
+    const int p = menuTab_ >= 0 && menuTab_ < tabCount() ? menuTab_ : activeTab();
+    menuTab_ = -1;
+    closeTab(p);
+  });
+  // An item is triggered after its menu hides: forget the place only afterwards.
+  connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
+    QTimer::singleShot(0, this, [this] { menuOpen_ = false; });
+  });
+  connect(pmTab, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { menuTab_ = -1; }); });
 }
 
 // ---------------------------------------------------------------- wiring points
@@ -543,7 +585,11 @@ QString TMain_Form::FileNames(int position) const {
   return view ? view->fileName() : QString();
 }
 
-QString TMain_Form::tabCaption(int position) const { return PageControl1->tabText(position); }
+QString TMain_Form::tabCaption(int position) const { return UnescapeMnemonic(PageControl1->tabText(position)); }
+
+void TMain_Form::setTabCaption(int position, const QString& caption) {
+  PageControl1->setTabText(position, EscapeMnemonic(caption));
+}
 ScriptView* TMain_Form::activeView() const { return LV(activeTab()); }
 
 ScriptModel* TMain_Form::activeModel() const {
@@ -559,44 +605,66 @@ ScriptView* TMain_Form::NewScriptTab(const QString& prefix) {
   auto* view = new ScriptView(PageControl1);
   view->setObjectName(QStringLiteral("LV"));
   view->addActions({mniEdit, mniSelectAll, mniCopy, mniCut, mniPaste, mniDelete});
-  connect(view, &QWidget::customContextMenuRequested, this,
-          [this, view](const QPoint& pos) { PopupMenu1->popup(view->viewport()->mapToGlobal(pos)); });
-  connect(view, &ScriptView::listPressed, this, [this] {
-    if (Edit1->isVisible()) CommitCellEdit();
+  connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+    // "Sửa" acts on the cell the menu was opened on, not on what lies under its item.
+    menuView_ = view;
+    menuCell_ = view->indexAt(pos);
+    menuOpen_ = true;
+    PopupMenu1->popup(view->viewport()->mapToGlobal(pos));
   });
-  connect(view, &ScriptView::listDoubleClicked, this, [this] { EditLineUnderPointer(); });
+  connect(view, &ScriptView::listPressed, this, [this] { finishCellEdit(); });
+  connect(view, &ScriptView::listDoubleClicked, this,
+          [this, view](const QPoint& pos) { editLineAt(view->viewport()->mapToGlobal(pos)); });
+  // The editor sits over one cell: when the cells move under it, it ends.
+  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { finishCellEdit(); });
+  connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { finishCellEdit(); });
+  connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { finishCellEdit(); });
+  connect(view->scriptModel(), &ScriptModel::edited, this, [this, view] { markTabOf(view); });
   const int position = tabCount();
-  PageControl1->addTab(view, prefix + QString::number(position));
+  PageControl1->addTab(view, EscapeMnemonic(prefix + QString::number(position)));
   PageControl1->setCurrentIndex(position);
   return view;
 }
 
 bool TMain_Form::isTabModified(int position) const { return tabCaption(position).contains(QLatin1Char('*')); }
 
-void TMain_Form::MarkTabModified() {
-  const int p = activeTab();
+void TMain_Form::markTabOf(const ScriptView* view) {
+  const int p = PageControl1->indexOf(const_cast<ScriptView*>(view));
   if (p < 0 || isTabModified(p)) return;
-  PageControl1->setTabText(p, tabCaption(p) + T::kModifiedMark);
+  setTabCaption(p, tabCaption(p) + T::kModifiedMark);
 }
 
-bool TMain_Form::closeActiveTab() {
-  const int p = activeTab();
+void TMain_Form::MarkTabModified() { markTabOf(activeView()); }
+
+bool TMain_Form::closeActiveTab() { return closeTab(activeTab()); }
+
+bool TMain_Form::closeTab(int p) {
   ScriptView* view = LV(p);
   if (!view) return false;
-  if (isTabModified(p) &&
-      services_.prompts.ask(this, texts::kQuestionCaption, T::kAskSave) == Answer::Yes) {
-    const SaveResult saved = SaveClick();
-    if (saved == SaveResult::Cancelled || saved == SaveResult::Failed) return false;
+  finishCellEdit();
+  QPointer<ScriptView> previous = activeView();
+  const bool wasActive = previous == view;
+  if (isTabModified(p)) {
+    // The question and a save are about the tab being closed: show it.
+    setActiveTab(p);
+    if (services_.prompts.ask(this, texts::kQuestionCaption, T::kAskSave) == Answer::Yes) {
+      const SaveResult saved = SaveClick();
+      if (saved == SaveResult::Cancelled || saved == SaveResult::Failed) {
+        if (previous) setActiveTab(PageControl1->indexOf(previous));
+        return false;
+      }
+    }
   }
-  if (Edit1->isVisible()) Edit1->hide();
   runs_->stopRunsOf(view->scriptModel());
   const bool wasRightmost = p == tabCount() - 1;
   PageControl1->removeTab(p);
   delete view;
   if (tabCount() == 0) {
     NewScriptTab(T::kTabPrefix);
-  } else {
+  } else if (wasActive || !previous) {
     PageControl1->setCurrentIndex(wasRightmost ? 0 : p);
+  } else {
+    PageControl1->setCurrentIndex(PageControl1->indexOf(previous));
   }
   setWindowTitle(tabCaption(activeTab()));
   if (!runs_->anyActive()) btnStop->setEnabled(false);
@@ -615,14 +683,15 @@ std::optional<std::vector<model::ScriptLine>> TMain_Form::readScript(const QStri
 bool TMain_Form::LoadDroppedFile(const QString& path, int position) {
   ScriptView* view = LV(position);
   if (!view) return false;
-  PageControl1->setTabText(position, QFileInfo(path).fileName());
+  setTabCaption(position, QFileInfo(path).fileName());
   auto lines = readScript(path);
   if (!lines) return false;
-  view->scriptModel()->appendLines(std::move(*lines));
+  view->scriptModel()->loadLines(std::move(*lines), false);
   return true;
 }
 
 void TMain_Form::dropFiles(const QStringList& paths) {
+  finishCellEdit();
   for (const QString& path : paths) {
     ScriptView* view = NewScriptTab(path);
     if (!view) return;
@@ -645,24 +714,35 @@ void TMain_Form::appendScriptLine(const model::Columns& columns) {
 void TMain_Form::rewriteScriptLine(int index, const model::Columns& columns) {
   ScriptModel* model = activeModel();
   if (!model || !model->lineAt(index)) return;
-  for (int c = 0; c < model::kColumnCount; ++c) {
-    model->setCell(index, c, ToQString(columns[static_cast<std::size_t>(c)]));
-  }
+  // Numbered with its 1-based position, as if appended there.
+  model->replaceLine(index, model::ScriptLine(model::AppendedLineCaption(static_cast<std::size_t>(index) + 1), columns));
 }
+
+int TMain_Form::lineCount() const {
+  const ScriptModel* model = activeModel();
+  return model ? model->lineCount() : 0;
+}
+
+const model::ScriptLine* TMain_Form::lineAt(int index) const {
+  const ScriptModel* model = activeModel();
+  return model ? model->lineAt(index) : nullptr;
+}
+
+platform::MessageService& TMain_Form::messageService() noexcept { return *messages_; }
 
 // ---------------------------------------------------------------- file commands
 
 void TMain_Form::NewClick() { NewScriptTab(T::kTabPrefix); }
 
 void TMain_Form::OpenClick() {
+  finishCellEdit();
   const auto chosen = services_.prompts.openFile(this, texts::kScriptFilter);
   if (!chosen) return;
   ScriptView* view = activeView();
   if (!view) return;
   auto lines = readScript(*chosen);
   if (!lines) return;
-  if (options_.clear && options_.clear()) view->scriptModel()->clearLines();
-  view->scriptModel()->appendLines(std::move(*lines));
+  view->scriptModel()->loadLines(std::move(*lines), options_.clear && options_.clear());
   view->setFileName(*chosen);
   AddRecentFile(*chosen);
   BuildRecentMenu();
@@ -672,6 +752,7 @@ void TMain_Form::setSaveAsMode(bool saveAs) { (saveAs ? mniSaveAsMode : mniSaveM
 bool TMain_Form::saveAsMode() const { return mniSaveAsMode->isChecked(); }
 
 SaveResult TMain_Form::SaveClick() {
+  finishCellEdit();
   ScriptView* view = activeView();
   if (!view) return SaveResult::NothingToSave;
   if (view->scriptModel()->lineCount() == 0 && view->fileName().isEmpty()) return SaveResult::NothingToSave;
@@ -695,7 +776,7 @@ SaveResult TMain_Form::writeActiveTab(const QString& path) {
   const int p = activeTab();
   QString caption = tabCaption(p);
   caption.remove(T::kModifiedMark);
-  PageControl1->setTabText(p, caption);
+  setTabCaption(p, caption);
   return SaveResult::Saved;
 }
 
@@ -708,30 +789,39 @@ void TMain_Form::AddRecentFile(const QString& path) {
 }
 
 void TMain_Form::BuildRecentMenu() {
+  // Runs at every activation of the window: a long list is rebuilt only
+  // when config.ini, and then the list in it, has changed.
+  const std::string configPath = config::ConfigPath(services_.configDir);
+  const std::string stamp = FileStamp(configPath);
+  if (!stamp.empty() && stamp == recentStamp_) return;
   std::optional<std::vector<std::string>> entries;
   try {
-    entries = config::RecentEntries(config::ConfigPath(services_.configDir));
+    entries = config::RecentEntries(configPath);
   } catch (const std::exception&) {
     return;  // An unreadable config.ini leaves the menu as it is.
   }
   if (!entries) return;
+  recentStamp_ = stamp;
+  if (*entries == recentShown_ && !recentShown_.empty()) return;
   mniRecent->clear();
   int index = 0;
   for (const std::string& entry : *entries) {
     const QString caption = FromPath(entry);
-    QAction* item = mniRecent->addAction(caption);
+    QAction* item = mniRecent->addAction(EscapeMnemonic(caption));
     item->setObjectName(QStringLiteral("recentItem%1").arg(index++));
     connect(item, &QAction::triggered, this, [this, caption] { OpenRecentFile(caption); });
   }
+  recentShown_ = std::move(*entries);
 }
 
 void TMain_Form::OpenRecentFile(const QString& itemCaption) {
+  finishCellEdit();
   const QString path = FromPath(config::RecentEntryPath(ToPath(itemCaption)));
   ScriptView* view = activeView();
   if (!view) return;
   auto lines = readScript(path);
   if (!lines) return;
-  view->scriptModel()->appendLines(std::move(*lines));
+  view->scriptModel()->loadLines(std::move(*lines), false);
   view->setFileName(path);
 }
 
@@ -742,6 +832,7 @@ void TMain_Form::selectAllLines() {
 }
 
 void TMain_Form::copyLines() {
+  finishCellEdit();
   ScriptView* view = activeView();
   if (!view) return;
   const std::vector<int> rows = view->selectedRowList();
@@ -756,22 +847,25 @@ void TMain_Form::copyLines() {
 void TMain_Form::cutLines() { copyLines(); }
 
 void TMain_Form::pasteLines() {
+  finishCellEdit();
   ScriptView* view = activeView();
   if (!view) return;
   const int first = view->firstSelectedRow();
   const int at = first < 0 ? view->scriptModel()->lineCount() : first + 1;
   view->scriptModel()->insertLines(at, copiedLines_);
-  MarkTabModified();
 }
 
 void TMain_Form::deleteLines() {
+  finishCellEdit();
   ScriptView* view = activeView();
   if (!view) return;
   view->scriptModel()->removeLines(view->selectedRowList());
+  // Also with nothing deleted, as the command always did.
   MarkTabModified();
 }
 
 void TMain_Form::moveLineUp() {
+  finishCellEdit();
   ScriptView* view = activeView();
   if (!view) return;
   const int i = view->firstSelectedRow();
@@ -782,6 +876,7 @@ void TMain_Form::moveLineUp() {
 }
 
 void TMain_Form::moveLineDown() {
+  finishCellEdit();
   ScriptView* view = activeView();
   if (!view) return;
   const int i = view->firstSelectedRow();
@@ -796,41 +891,63 @@ void TMain_Form::EditLineUnderPointer() { editLineAt(QCursor::pos()); }
 void TMain_Form::editLineAt(const QPoint& globalPos) {
   ScriptView* view = activeView();
   if (!view) return;
-  ScriptModel* model = view->scriptModel();
   const QPoint local = view->viewport()->mapFromGlobal(globalPos);
-  int row = -1;
-  int column = -1;
-  bool pointed = false;
   if (view->viewport()->rect().contains(local)) {
     const QModelIndex hit = view->indexAt(local);
-    if (!hit.isValid()) return;
-    row = hit.row();
-    column = hit.column();
-    pointed = true;
-  } else {
-    // Pointer elsewhere (menu item, Enter key): the selected line.
-    row = view->firstSelectedRow();
-    if (row < 0) return;
+    if (hit.isValid()) editCell(view, hit.row(), hit.column(), true);
+    return;
   }
-  const model::ScriptLine* line = model->lineAt(row);
+  // Pointer elsewhere (menu item, Enter key): the selected line.
+  const int row = view->firstSelectedRow();
+  if (row >= 0) editCell(view, row, -1, false);
+}
+
+void TMain_Form::editCurrentLine() {
+  finishCellEdit();
+  ScriptView* view = activeView();
+  if (!view) return;
+  const QModelIndex current = view->currentIndex();
+  if (current.isValid() && view->selectionModel()->isRowSelected(current.row(), {})) {
+    editCell(view, current.row(), current.column(), false);
+    return;
+  }
+  const int row = view->firstSelectedRow();
+  if (row >= 0) editCell(view, row, -1, false);
+}
+
+void TMain_Form::editFromMenu() {
+  if (!menuOpen_) {
+    editCurrentLine();  // the Enter key
+    return;
+  }
+  menuOpen_ = false;
+  if (menuView_ && menuView_ == activeView() && menuCell_.isValid()) {
+    editCell(menuView_, menuCell_.row(), menuCell_.column(), true);
+  }
+}
+
+void TMain_Form::editCell(ScriptView* view, int row, int column, bool pointed) {
+  const model::ScriptLine* line = view->scriptModel()->lineAt(row);
   if (!line) return;
   const std::string_view filter = line->columnOrEmpty(model::lvFilter);
+  const bool click = filter == model::kCategoryClick;
+  const bool send = filter == model::kCategorySend;
+  const auto inPlace = [&](int c) {
+    if (c <= 0 || c == 1 + model::lvFilter || c >= ScriptModel::kListColumns) return false;
+    if (click) return c != 1 + model::lvKeyBoard;
+    if (send) return c != 1 + model::lvX && c != 1 + model::lvY;
+    return false;
+  };
   if (!pointed) {
-    if (filter == model::kCategoryClick) {
-      column = 1 + model::lvX;
-    } else if (filter == model::kCategorySend) {
-      column = 1 + model::lvKeyBoard;
-    } else {
-      column = 1 + model::lvKeyBoard;
-    }
+    // No cell was pointed at: the given one when it can be edited, else the
+    // line's main cell (a Click line's X, a Send line's keys).
+    if (click && !inPlace(column)) column = 1 + model::lvX;
+    if (send && !inPlace(column)) column = 1 + model::lvKeyBoard;
+    if (!click && !send) column = 1 + model::lvKeyBoard;
   }
-  editedRow_ = row;
-  editedColumn_ = column;
   if (column == 0 || column == 1 + model::lvFilter) return;
-  if (filter == model::kCategoryClick) {
-    if (column != 1 + model::lvKeyBoard) startCellEdit(view, row, column);
-  } else if (filter == model::kCategorySend) {
-    if (column != 1 + model::lvX && column != 1 + model::lvY) startCellEdit(view, row, column);
+  if (click || send) {
+    if (inPlace(column)) startCellEdit(view, row, column);
   } else if (filter == model::kCategoryWindow) {
     dialogEditMode_ = true;
     editedLineIndex_ = row;
@@ -840,8 +957,10 @@ void TMain_Form::editLineAt(const QPoint& globalPos) {
 }
 
 void TMain_Form::startCellEdit(ScriptView* view, int row, int column) {
+  finishCellEdit();
   const QModelIndex index = view->scriptModel()->index(row, column);
   view->scrollTo(index);
+  editedCell_ = index;
   const QRect cell = view->visualRect(index);
   const QPoint topLeft = view->viewport()->mapTo(this, cell.topLeft());
   Edit1->setGeometry(topLeft.x(), topLeft.y(), view->columnWidth(column), std::max(21, cell.height()));
@@ -854,12 +973,42 @@ void TMain_Form::startCellEdit(ScriptView* view, int row, int column) {
 }
 
 void TMain_Form::CommitCellEdit() {
-  if (ScriptModel* model = activeModel()) model->setCell(editedRow_, editedColumn_ - 1, Edit1->text());
+  // Into the line the editor was opened on, whichever tab shows now; a line
+  // deleted meanwhile takes nothing.
+  const QPersistentModelIndex cell = editedCell_;
+  editedCell_ = QPersistentModelIndex();
+  const bool hadFocus = Edit1->hasFocus();
   Edit1->hide();
-  if (ScriptView* view = activeView()) view->setFocus();
+  if (cell.isValid()) {
+    if (auto* model = qobject_cast<ScriptModel*>(const_cast<QAbstractItemModel*>(cell.model()))) {
+      model->setCell(cell.row(), cell.column() - 1, Edit1->text());
+    }
+  }
+  if (hadFocus) {
+    if (ScriptView* view = activeView()) view->setFocus();
+  }
+}
+
+void TMain_Form::finishCellEdit() {
+  // isHidden, not isVisible: the window being hidden hides its children too.
+  if (!Edit1->isHidden()) {
+    CommitCellEdit();
+  } else {
+    editedCell_ = QPersistentModelIndex();
+  }
 }
 
 bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit1 && event->type() == QEvent::FocusOut) {
+    // Focus gone elsewhere in the window: the edit is done. A pop-up (the
+    // editor's own menu) or another window taking the focus is not that.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+      QTimer::singleShot(0, this, [this] {
+        if (!Edit1->isHidden() && !Edit1->hasFocus() && isActiveWindow()) finishCellEdit();
+      });
+    }
+  }
   if (watched == Edit1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -884,6 +1033,7 @@ bool TMain_Form::playSelectedMode() const { return mniPlaySelected->isChecked();
 bool TMain_Form::runActive() const { return runs_->anyActive(); }
 
 void TMain_Form::btnPlayClick() {
+  finishCellEdit();
   ScriptModel* model = activeModel();
   if (!model || model->lineCount() == 0) return;
   if (options_.activate && options_.activate()) {
@@ -900,6 +1050,7 @@ void TMain_Form::btnPlayClick() {
 }
 
 void TMain_Form::O1Click() {
+  finishCellEdit();
   ScriptView* view = activeView();
   if (!view) return;
   const std::vector<int> rows = view->selectedRowList();
@@ -915,6 +1066,8 @@ void TMain_Form::startRun(int first, int last) {
   settings.lastLine = last;
   settings.repeatCount = Form_Repeat->repeatCount();
   QPointer<TForm_Repeat> repeat = Form_Repeat;
+  // A count chosen during the run takes effect from the next pass on.
+  settings.currentRepeatCount = [repeat, first = settings.repeatCount] { return repeat ? repeat->repeatCount() : first; };
   settings.intervalText = [repeat] { return repeat ? repeat->intervalText() : std::string(); };
   runs_->start(activeModel(), std::move(settings));
 }
@@ -937,7 +1090,7 @@ void TMain_Form::runEnded(int end, const QString& failure) {
     case run::RunEnd::Stopped:
       return;  // Stop has done the rest.
     case run::RunEnd::Failed:
-      setStatusText(0, T::kRunFailed.arg(failure));
+      setStatusText(0, failure);
       break;
     case run::RunEnd::Finished:
       setStatusText(0, T::kRunFinished);
@@ -975,6 +1128,7 @@ bool TMain_Form::event(QEvent* event) {
 }
 
 void TMain_Form::closeEvent(QCloseEvent* event) {
+  finishCellEdit();
   // Every modified script is asked about, so none is lost without a word.
   for (int p = 0; p < tabCount(); ++p) {
     if (!isTabModified(p)) continue;
@@ -988,6 +1142,21 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
   }
   runs_->stopAll();
   event->accept();
+}
+
+void TMain_Form::resizeEvent(QResizeEvent* event) {
+  finishCellEdit();
+  QMainWindow::resizeEvent(event);
+}
+
+void TMain_Form::hideEvent(QHideEvent* event) {
+  finishCellEdit();
+  QMainWindow::hideEvent(event);
+}
+
+void TMain_Form::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) finishCellEdit();
+  QMainWindow::changeEvent(event);
 }
 
 void TMain_Form::dragEnterEvent(QDragEnterEvent* event) {

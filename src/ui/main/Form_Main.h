@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "model/ScriptLine.h"
 #include "ui/AppServices.h"
+#include "ui/dialogs/ActiveScript.h"
 
 class QAction;
 class QActionGroup;
@@ -50,7 +52,7 @@ enum class ToolCommand { Recorder, ProgramManager, Settings, Manual, About };
 enum class SaveResult { Saved, NothingToSave, Cancelled, Failed };
 
 // The main window: script tabs, menus, tool bar, action panel, status bar.
-class TMain_Form final : public QMainWindow {
+class TMain_Form final : public QMainWindow, public ActiveScript {
   Q_OBJECT
  public:
   static constexpr int kMaxTabs = 101;
@@ -80,6 +82,7 @@ class TMain_Form final : public QMainWindow {
   void setActiveTab(int position);
   ScriptView* LV(int position) const;
   QString FileNames(int position) const;
+  // The caption as the user reads it ("&" is shown as it is).
   QString tabCaption(int position) const;
   ScriptView* activeView() const;
   ScriptModel* activeModel() const;
@@ -87,14 +90,32 @@ class TMain_Form final : public QMainWindow {
   ScriptView* NewScriptTab(const QString& prefix);
   void MarkTabModified();
   bool isTabModified(int position) const;
+  // Marks the tab of `view` (whichever tab is active).
+  void markTabOf(const ScriptView* view);
   // The "Đóng" command: false when the tab stays open (its save was cancelled or failed).
   bool closeActiveTab();
+  // Closes the tab at `position`. Closing a tab that is not the active one
+  // leaves the active tab active.
+  bool closeTab(int position);
   bool LoadDroppedFile(const QString& path, int position);
   void dropFiles(const QStringList& paths);
   // Appends a line made by a panel or dialog: caption = line count after appending.
   void appendScriptLine(const model::Columns& columns);
-  // Rewrites the columns of a line (dialog edit mode), keeping its caption.
+  // Rewrites a line (dialog edit mode) in one update; its caption becomes
+  // its 1-based position.
   void rewriteScriptLine(int index, const model::Columns& columns);
+
+  // --- ActiveScript: what the action dialogs see of the window
+  int lineCount() const override;
+  const model::ScriptLine* lineAt(int index) const override;
+  void appendLine(const model::Columns& columns) override { appendScriptLine(columns); }
+  void rewriteLine(int index, const model::Columns& columns) override { rewriteScriptLine(index, columns); }
+  QString activeCaption() const override { return tabCaption(activeTab()); }
+  void markModified() override { MarkTabModified(); }
+  bool editMode() const override { return dialogEditMode_; }
+  int editedIndex() const override { return editedLineIndex_; }
+  // The box of "SHOW MESSAGE" lines.
+  platform::MessageService& messageService() noexcept;
 
   // --- File commands ---
   void NewClick();
@@ -118,6 +139,9 @@ class TMain_Form final : public QMainWindow {
   void EditLineUnderPointer();
   // As EditLineUnderPointer with the pointer at `globalPos`.
   void editLineAt(const QPoint& globalPos);
+  // Enter on a list: the current line, at the current cell when that can be
+  // edited in place.
+  void editCurrentLine();
   void CommitCellEdit();
   const std::vector<model::ScriptLine>& copiedLines() const noexcept { return copiedLines_; }
   bool dialogEditMode() const noexcept { return dialogEditMode_; }
@@ -157,6 +181,9 @@ class TMain_Form final : public QMainWindow {
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -178,7 +205,14 @@ class TMain_Form final : public QMainWindow {
   void startRun(int first, int last);
   void runEnded(int end, const QString& failure);
   void restoreAfterRun();
+  // Edits `row` at list column `column`; `pointed` says whether the column
+  // was hit or is to be chosen for the line.
+  void editCell(ScriptView* view, int row, int column, bool pointed);
   void startCellEdit(ScriptView* view, int row, int column);
+  // Ends the in-place editor, if open, by committing into its own line.
+  void finishCellEdit();
+  void setTabCaption(int position, const QString& caption);
+  void editFromMenu();
   void refreshPlayStopTexts();
 
   AppServices& services_;
@@ -203,9 +237,17 @@ class TMain_Form final : public QMainWindow {
   std::vector<model::ScriptLine> copiedLines_;
   bool dialogEditMode_ = false;
   int editedLineIndex_ = -1;
-  int editedRow_ = -1;
-  int editedColumn_ = -1;
+  // The cell under the in-place editor; it follows its line when lines move.
+  QPersistentModelIndex editedCell_;
   bool edit1SawEnter_ = false;
+  // Where the list's pop-up and the tab strip's pop-up were opened.
+  QPointer<ScriptView> menuView_;
+  QPersistentModelIndex menuCell_;
+  bool menuOpen_ = false;
+  int menuTab_ = -1;
+  // The recent list the menu shows, and the config.ini it was read from.
+  std::vector<std::string> recentShown_;
+  std::string recentStamp_;
 };
 
 }  // namespace quenvale::ui

@@ -4,6 +4,20 @@
 
 namespace quenvale::ui {
 
+bool IsReservedHotKey(config::ShortCut shortCut) noexcept {
+  if ((shortCut & (config::sc::Shift | config::sc::Ctrl | config::sc::Alt)) != 0) return false;
+  switch (shortCut & config::sc::KeyMask) {
+    case platform::vk::Escape:
+    case platform::vk::Enter:
+    case platform::vk::Tab:
+    case platform::vk::Space:
+    case platform::vk::Backspace:
+      return true;
+    default:
+      return false;
+  }
+}
+
 HotKeyManager::HotKeyManager(platform::HotKeys& hotKeys, QObject* parent)
     : QObject(parent), hotKeys_(hotKeys), link_(std::make_shared<Link>()) {
   link_->manager = this;
@@ -31,7 +45,8 @@ void HotKeyManager::registerHotKeys(const HotKeyArray& keys) {
   for (int id = 0; id < config::kHotKeyCount; ++id) {
     keys_[id] = keys[id];
     const platform::KeyCombo combo = config::ShortCutToHotKey(keys[id]);
-    registered_[id] = combo.valid() && hotKeys_.registerHotKey(id, combo);
+    registered_[id] = combo.valid() && !IsReservedHotKey(keys[id]) && hotKeys_.registerHotKey(id, combo);
+    held_[id] = registered_[id];
     hotKeysRegistered_ = registered_[id];
   }
 }
@@ -40,10 +55,26 @@ void HotKeyManager::registerHotKeys(const config::Settings& s) { registerHotKeys
 
 void HotKeyManager::unregisterHotKeys() {
   for (int id = 0; id < config::kHotKeyCount; ++id) {
-    if (registered_[id]) hotKeys_.unregisterHotKey(id);
+    if (held_[id]) hotKeys_.unregisterHotKey(id);
+    held_[id] = false;
     registered_[id] = false;
   }
   hotKeysRegistered_ = false;
+}
+
+void HotKeyManager::suspend() {
+  suspended_.store(true);
+  for (int id = 0; id < config::kHotKeyCount; ++id) {
+    if (held_[id]) hotKeys_.unregisterHotKey(id);
+    held_[id] = false;
+  }
+}
+
+void HotKeyManager::resume() {
+  if (!suspended_.exchange(false)) return;
+  bool held = false;
+  for (bool h : held_) held = held || h;
+  if (!held) registerHotKeys(keys_);
 }
 
 void HotKeyManager::reregisterHotKeys(const HotKeyArray& keys) {
@@ -54,6 +85,7 @@ void HotKeyManager::reregisterHotKeys(const HotKeyArray& keys) {
 }
 
 void HotKeyManager::activate(int id) {
+  if (suspended_.load()) return;
   switch (id) {
     case config::kGetPosHotKey:
       QMetaObject::invokeMethod(this, [this] { emit captureRequested(); }, Qt::QueuedConnection);

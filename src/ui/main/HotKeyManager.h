@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,10 @@ namespace quenvale::ui {
 // the stop-now function, then reaches the UI thread like the other two.
 using HotKeyArray = std::array<config::ShortCut, config::kHotKeyCount>;
 
+// A key every program needs (Esc, Enter, Tab, Space, Backspace without a
+// modifier): never taken as a global hot key.
+bool IsReservedHotKey(config::ShortCut shortCut) noexcept;
+
 class HotKeyManager final : public QObject {
   Q_OBJECT
  public:
@@ -27,7 +32,7 @@ class HotKeyManager final : public QObject {
   void setStopNow(std::function<void()> stopNow);
 
   // Registers ids 0, 1 and 2 in that order. HotKeysRegistered ends with the
-  // outcome of id 2; registered(id) keeps each one's.
+  // outcome of id 2; registered(id) keeps each one's. A reserved key fails.
   void registerHotKeys(const HotKeyArray& keys);
   void registerHotKeys(const config::Settings& settings);
   void unregisterHotKeys();
@@ -38,7 +43,16 @@ class HotKeyManager final : public QObject {
   bool registered(int id) const noexcept { return id >= 0 && id < config::kHotKeyCount && registered_[id]; }
   config::ShortCut hotKey(int id) const noexcept { return keys_[id]; }
 
-  // Runs an activation as if it came from the backend (any thread).
+  // While suspended (the settings dialog is open) the keys are let go, so
+  // that they reach the dialog's boxes, and nothing they do happens.
+  // registered() keeps the outcome of the last registration.
+  void suspend();
+  // Takes the keys again unless a registration meanwhile already did.
+  void resume();
+  bool suspended() const noexcept { return suspended_.load(); }
+
+  // Runs an activation as if it came from the backend (any thread); nothing
+  // happens while suspended.
   void activate(int id);
   // No activation is delivered after this returns; the keys are let go.
   void detach();
@@ -61,7 +75,10 @@ class HotKeyManager final : public QObject {
   std::function<void()> stopNow_;
   HotKeyArray keys_{};
   std::array<bool, config::kHotKeyCount> registered_{};
+  // Which ids hold their key with the backend now.
+  std::array<bool, config::kHotKeyCount> held_{};
   bool hotKeysRegistered_ = false;
+  std::atomic<bool> suspended_{false};
 };
 
 }  // namespace quenvale::ui

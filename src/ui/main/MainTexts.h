@@ -5,12 +5,14 @@
 // Every text the main window shows.
 namespace quenvale::ui::main_texts {
 
-inline const QString kCaption = QStringLiteral("Quenvale 2.6.0.2");
+inline const QString kCaption = QStringLiteral("Quenvale " QUENVALE_VERSION);
 inline const QString kTabPrefix = QStringLiteral("Kịch bản ");
 inline const QString kModifiedMark = QStringLiteral(" *");
 inline const QString kAskSave = QStringLiteral("Bạn có muốn lưu kịch bản lại không ?");
 inline const QString kTooManyTabs = QStringLiteral("Không thể mở thêm kịch bản: đã có 101 kịch bản đang mở.");
 inline const QString kRunFailed = QStringLiteral("Lỗi ở dòng %1");
+// The interval field of the repeat dialog ("Thời gian lặp") holds no number.
+inline const QString kIntervalFailed = QStringLiteral("Lỗi ở thời gian lặp: %1");
 inline const QString kRunFinished = QStringLiteral("Đã chạy xong kịch bản");
 
 // Status bar.

@@ -16,10 +16,8 @@ PanelWiring InstallClickSendPanel(TMain_Form& form, AppServices& services) {
   PanelWiring w;
   w.panel = new ClickSendPanel(services.desktop);
   form.installClickSendPanel(w.panel);
-  QObject::connect(w.panel, &ClickSendPanel::lineAdded, &form, [&form](const model::Columns& columns) {
-    form.appendScriptLine(columns);
-    form.MarkTabModified();
-  });
+  // The script's model marks the tab.
+  QObject::connect(w.panel, &ClickSendPanel::lineAdded, &form, &TMain_Form::appendScriptLine);
   QObject::connect(w.panel, &ClickSendPanel::statusText, &form, &TMain_Form::setStatusText);
 
   w.hotKeys = new HotKeyManager(services.hotKeys, &form);

@@ -53,6 +53,7 @@ void ScriptModel::appendLine(model::ScriptLine line) {
   beginInsertRows({}, lineCount(), lineCount());
   lines_.push_back(std::move(line));
   endInsertRows();
+  emit edited();
 }
 
 void ScriptModel::appendLines(std::vector<model::ScriptLine> lines) {
@@ -61,11 +62,22 @@ void ScriptModel::appendLines(std::vector<model::ScriptLine> lines) {
     beginResetModel();
     lines_ = std::move(lines);
     endResetModel();
+  } else {
+    beginInsertRows({}, lineCount(), lineCount() + static_cast<int>(lines.size()) - 1);
+    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    endInsertRows();
+  }
+  emit edited();
+}
+
+void ScriptModel::loadLines(std::vector<model::ScriptLine> lines, bool replace) {
+  if (replace || lines_.empty()) {
+    beginResetModel();
+    lines_ = std::move(lines);
+    endResetModel();
     return;
   }
-  beginInsertRows({}, lineCount(), lineCount() + static_cast<int>(lines.size()) - 1);
-  lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-  endInsertRows();
+  appendLines(std::move(lines));
 }
 
 void ScriptModel::insertLines(int row, const std::vector<model::ScriptLine>& lines) {
@@ -74,10 +86,12 @@ void ScriptModel::insertLines(int row, const std::vector<model::ScriptLine>& lin
   beginInsertRows({}, row, row + static_cast<int>(lines.size()) - 1);
   lines_.insert(lines_.begin() + row, lines.begin(), lines.end());
   endInsertRows();
+  emit edited();
 }
 
 void ScriptModel::removeLines(const std::vector<int>& rows) {
   // Contiguous blocks from the bottom up, so earlier rows keep their index.
+  bool removed = false;
   std::size_t end = rows.size();
   while (end > 0) {
     std::size_t begin = end - 1;
@@ -88,32 +102,53 @@ void ScriptModel::removeLines(const std::vector<int>& rows) {
       beginRemoveRows({}, first, last);
       lines_.erase(lines_.begin() + first, lines_.begin() + last + 1);
       endRemoveRows();
+      removed = true;
     }
     end = begin;
   }
+  if (removed) emit edited();
 }
 
 void ScriptModel::clearLines() {
+  const bool had = !lines_.empty();
   beginResetModel();
   lines_.clear();
   endResetModel();
+  if (had) emit edited();
 }
 
 void ScriptModel::swapLines(int a, int b) {
   if (!lineAt(a) || !lineAt(b) || a == b) return;
   std::swap(lines_[static_cast<std::size_t>(a)], lines_[static_cast<std::size_t>(b)]);
   emit dataChanged(index(std::min(a, b), 0), index(std::max(a, b), kListColumns - 1));
+  emit edited();
+}
+
+void ScriptModel::replaceLine(int row, model::ScriptLine line) {
+  if (!lineAt(row)) return;
+  auto& current = lines_[static_cast<std::size_t>(row)];
+  if (current == line) return;
+  current = std::move(line);
+  emit dataChanged(index(row, 0), index(row, kListColumns - 1));
+  emit edited();
 }
 
 void ScriptModel::setCell(int row, int textColumn, const QString& text) {
   if (!lineAt(row) || textColumn < 0 || textColumn >= model::kColumnCount) return;
-  lines_[static_cast<std::size_t>(row)].setColumn(textColumn, text.toStdString());
+  const std::string value = text.toStdString();
+  model::ScriptLine& line = lines_[static_cast<std::size_t>(row)];
+  if (textColumn < line.columnCount() && line.column(textColumn) == value) return;
+  line.setColumn(textColumn, value);
   emit dataChanged(index(row, textColumn + 1), index(row, textColumn + 1));
+  emit edited();
 }
 
 std::vector<int> ScriptModel::moveLinesBefore(const std::vector<int>& rows, int target) {
   if (rows.empty()) return {};
   if (std::binary_search(rows.begin(), rows.end(), target)) return {};
+  // One block already standing right before the target: the order stays.
+  const int n = static_cast<int>(rows.size());
+  if (rows.back() - rows.front() == n - 1 && rows.back() + 1 == (target < 0 ? lineCount() : target)) return rows;
   beginResetModel();
   std::vector<model::ScriptLine> moved;
   moved.reserve(rows.size());
@@ -135,6 +170,7 @@ std::vector<int> ScriptModel::moveLinesBefore(const std::vector<int>& rows, int 
   rest.insert(rest.begin() + at, std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
   lines_ = std::move(rest);
   endResetModel();
+  emit edited();
   std::vector<int> result(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) result[static_cast<std::size_t>(i)] = at + i;
   return result;

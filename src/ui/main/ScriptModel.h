@@ -8,7 +8,9 @@
 namespace quenvale::ui {
 
 // The lines of one script tab: column 0 shows the caption, columns 1 to 10
-// the ten text columns.
+// the ten text columns. Every change to the lines emits `edited`, whoever
+// makes it, so the tab's modified mark cannot be forgotten; only loading a
+// file into an empty tab (or in place of its lines) leaves it unmarked.
 class ScriptModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -32,18 +34,29 @@ class ScriptModel final : public QAbstractTableModel {
 
   void appendLine(model::ScriptLine line);
   void appendLines(std::vector<model::ScriptLine> lines);
+  // Lines read from a file. With `replace` they take the place of the lines
+  // there; the tab then holds just the file, which is no edit. Loaded after
+  // lines already there, they are.
+  void loadLines(std::vector<model::ScriptLine> lines, bool replace);
   void insertLines(int row, const std::vector<model::ScriptLine>& lines);
   // `rows` sorted ascending, without duplicates.
   void removeLines(const std::vector<int>& rows);
   void clearLines();
   void swapLines(int a, int b);
+  // Puts `line` in place of line `row`, in one update.
+  void replaceLine(int row, model::ScriptLine line);
   // Text column 0..9 of a line; a line with fewer columns grows to hold it.
+  // Writing the text a cell already holds is no edit.
   void setCell(int row, int textColumn, const QString& text);
   // Moves the lines `rows` (sorted ascending) so that they stand, in their
   // order, right before line `target`, or at the end when target is -1.
   // Returns the new rows of the moved lines; nothing moves (empty result)
   // when target is one of them.
   std::vector<int> moveLinesBefore(const std::vector<int>& rows, int target);
+
+ signals:
+  // The lines changed (not by a load into an empty tab).
+  void edited();
 
  private:
   std::vector<model::ScriptLine> lines_;

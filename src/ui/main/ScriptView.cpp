@@ -13,6 +13,11 @@
 
 namespace quenvale::ui {
 
+namespace {
+// List columns "Cửa sổ" and "Ghi chú".
+constexpr int kAutoColumns[] = {1 + model::lvTitle, 1 + model::lvNote};
+}  // namespace
+
 ScriptView::ScriptView(QWidget* parent) : QTableView(parent), model_(new ScriptModel(this)) {
   setModel(model_);
   setFont(TahomaFont(12));
@@ -36,7 +41,26 @@ ScriptView::ScriptView(QWidget* parent) : QTableView(parent), model_(new ScriptM
   horizontalHeader()->setSectionsMovable(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < ScriptModel::kListColumns; ++c) setColumnWidth(c, model::kListWidths[static_cast<std::size_t>(c)]);
-  horizontalHeader()->setStretchLastSection(true);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+    if (column != kAutoColumns[0] && column != kAutoColumns[1]) fitColumns();
+  });
+}
+
+bool ScriptView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) fitColumns();
+  return QTableView::viewportEvent(event);
+}
+
+void ScriptView::fitColumns() {
+  if (fitting_) return;
+  fitting_ = true;
+  int fixed = 0;
+  for (int c = 0; c < ScriptModel::kListColumns; ++c) {
+    if (c != kAutoColumns[0] && c != kAutoColumns[1]) fixed += columnWidth(c);
+  }
+  const int share = (viewport()->width() - fixed) / 2;
+  for (int c : kAutoColumns) setColumnWidth(c, std::max(share, model::kListWidths[static_cast<std::size_t>(c)]));
+  fitting_ = false;
 }
 
 std::vector<int> ScriptView::selectedRowList() const {
@@ -97,7 +121,7 @@ void ScriptView::mousePressEvent(QMouseEvent* event) {
 
 void ScriptView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableView::mouseDoubleClickEvent(event);
-  emit listDoubleClicked();
+  emit listDoubleClicked(event->position().toPoint());
 }
 
 void ScriptView::startDrag(Qt::DropActions) {

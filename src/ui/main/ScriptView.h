@@ -29,10 +29,12 @@ class ScriptView final : public QTableView {
  signals:
   // Any mouse press on the list, before it is handled.
   void listPressed();
-  void listDoubleClicked();
+  // At `pos` in the viewport's coordinates.
+  void listDoubleClicked(const QPoint& pos);
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
@@ -42,6 +44,9 @@ class ScriptView final : public QTableView {
 
  private:
   bool acceptsDrag(const QDropEvent* event) const;
+  // "Cửa sổ" and "Ghi chú" share the width the other columns leave.
+  void fitColumns();
+  bool fitting_ = false;
 
   ScriptModel* model_;
   QString fileName_;

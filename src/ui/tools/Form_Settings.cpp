@@ -40,6 +40,7 @@ const QString kSave = QStringLiteral("Lưu lại");
 const QString kDefaults = QStringLiteral("Mặc định");
 const QString kNotRegistered = QStringLiteral("Không đăng ký được %1");
 const QString kStyleNotFound = QStringLiteral("Style '%1' not found");
+const QString kReservedKey = QStringLiteral("Không dùng được %1 làm phím tắt: mọi chương trình đều cần phím này.");
 }  // namespace form_texts
 
 const QString kDefaultStyle = ToQString(config::kDefaultTheme);
@@ -71,8 +72,12 @@ bool TForm_Setting::ApplyStyle(const QString& name) {
 void TForm_Setting::ApplyStoredSettings(const std::string& configDir, HotKeyManager& hotKeys) {
   std::vector<std::string> styles;
   for (const QString& style : AvailableStyles()) styles.push_back(style.toStdString());
-  const config::Settings s = config::ReadSettings(configDir, styles).value_or(config::Settings{});
+  config::Settings s = config::ReadSettings(configDir, styles).value_or(config::Settings{});
   if (!ApplyStyle(QString::fromStdString(s.theme))) ApplyStyle(kDefaultStyle);
+  // A key stored before such keys were refused would take it from every program.
+  for (int i = 0; i < config::kHotKeyCount; ++i) {
+    if (IsReservedHotKey(s.hotKey(i))) s.hotKey(i) = config::Settings::DefaultHotKey(i);
+  }
   hotKeys.registerHotKeys(s);
 }
 
@@ -80,7 +85,6 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
     : QDialog(parent), services_(services), hotKeys_(hotKeys) {
   setObjectName(QStringLiteral("Form_Setting"));
   setWindowTitle(form_texts::kCaption);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   auto* keysGroup = new QGroupBox(form_texts::kHotKeysGroup, this);
   auto* keysGrid = new QGridLayout(keysGroup);
@@ -98,7 +102,16 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
     keysGrid->addWidget(box, i, 1);
     keysGrid->addWidget(fail, i, 2);
     connect(box, &HotKeyEdit::changedByUser, this, [this, i] { HotKeyChange(i); });
+    connect(box, &HotKeyEdit::refused, this, [this](const QString& key) {
+      lblHotKeyNote->setText(form_texts::kReservedKey.arg(key));
+      lblHotKeyNote->show();
+    });
   }
+  lblHotKeyNote = new QLabel(keysGroup);
+  lblHotKeyNote->setObjectName(QStringLiteral("lblHotKeyNote"));
+  lblHotKeyNote->setWordWrap(true);
+  lblHotKeyNote->hide();
+  keysGrid->addWidget(lblHotKeyNote, config::kHotKeyCount, 0, 1, 3);
   HotKey1 = boxes_[0];
   HotKey2 = boxes_[1];
   HotKey3 = boxes_[2];
@@ -126,6 +139,7 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
 
   Button2 = new QPushButton(form_texts::kSave, this);
   Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setDefault(true);
   Button1 = new QPushButton(form_texts::kDefaults, this);
   Button1->setObjectName(QStringLiteral("Button1"));
   auto* buttons = new QHBoxLayout;
@@ -139,6 +153,7 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
   layout->addWidget(styleGroup);
   layout->addWidget(otherGroup);
   layout->addLayout(buttons);
+  MakeFixedCloseOnlyDialog(this);
 
   connect(ComboBox1, &QComboBox::activated, this, &TForm_Setting::ComboBox1Change);
   connect(Button1, &QPushButton::clicked, this, &TForm_Setting::Button1Click);
@@ -159,8 +174,16 @@ void TForm_Setting::LoadOptions() {
 
 void TForm_Setting::showEvent(QShowEvent* event) {
   // A window coming back from being minimised is no new opening.
-  if (!event->spontaneous()) FormActivate();
+  if (!event->spontaneous()) {
+    hotKeys_.suspend();
+    FormActivate();
+  }
   QDialog::showEvent(event);
+}
+
+void TForm_Setting::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous()) hotKeys_.resume();
+  QDialog::hideEvent(event);
 }
 
 void TForm_Setting::selectStyle(const QString& name) {
@@ -183,6 +206,7 @@ void TForm_Setting::FormActivate() {
     CheckBox3->setChecked(s->clear);
     selectStyle(QString::fromStdString(s->theme));
   }
+  lblHotKeyNote->hide();
   showRegistration();
 }
 
@@ -222,9 +246,13 @@ void TForm_Setting::Button2Click() {
     services_.prompts.inform(this, texts::kInfoCaption, QString::fromStdString(e.what()));
   }
   showRegistration();
-  // A key that could not be had keeps the dialog open with its mark.
+  // A key that could not be had keeps the dialog open with its mark, and
+  // the keys stay let go while it is open.
   for (int i = 0; i < config::kHotKeyCount; ++i) {
-    if (!hotKeys_.registered(i)) return;
+    if (!hotKeys_.registered(i)) {
+      if (isVisible()) hotKeys_.suspend();
+      return;
+    }
   }
   accept();
 }

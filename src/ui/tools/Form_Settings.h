@@ -60,9 +60,13 @@ class TForm_Setting final : public QDialog {
   QCheckBox* CheckBox3;
   QPushButton* Button1;
   QPushButton* Button2;
+  // Says why a key pressed in a box was not taken.
+  QLabel* lblHotKeyNote;
 
  protected:
+  // While the dialog shows, the global hot keys are let go and do nothing.
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void selectStyle(const QString& name);

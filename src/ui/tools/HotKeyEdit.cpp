@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "ui/main/HotKeyManager.h"
+
 namespace quenvale::ui {
 namespace {
 
@@ -123,6 +125,20 @@ QKeyCombination QtFromShortCut(ShortCut shortCut) {
 
 HotKeyEdit::HotKeyEdit(QWidget* parent) : QKeySequenceEdit(parent) {}
 
+bool HotKeyEdit::event(QEvent* event) {
+  // The base class takes Tab for a key to record; here it moves the focus.
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && mods == Qt::NoModifier) {
+      setShortCut(value_);
+      focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
+  }
+  return QKeySequenceEdit::event(event);
+}
+
 void HotKeyEdit::setShortCut(ShortCut shortCut) {
   value_ = shortCut;
   const QKeyCombination combination = QtFromShortCut(shortCut);
@@ -131,6 +147,22 @@ void HotKeyEdit::setShortCut(ShortCut shortCut) {
 }
 
 void HotKeyEdit::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // The dialog's: Esc closes it, Enter presses its default button.
+      setShortCut(value_);
+      event->ignore();
+      return;
+    }
+    const ShortCut pressed = ShortCutFromQt(event->keyCombination());
+    if (IsReservedHotKey(pressed)) {
+      setShortCut(value_);
+      emit refused(QString::fromStdString(config::ShortCutToText(pressed)));
+      return;
+    }
+  }
   QKeySequenceEdit::keyPressEvent(event);
   const QKeySequence recorded = keySequence();
   if (recorded.isEmpty()) return;  // a modifier alone so far

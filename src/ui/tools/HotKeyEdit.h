@@ -15,6 +15,9 @@ QKeyCombination QtFromShortCut(config::ShortCut shortCut);
 
 // A hot-key box: holds one key combination, which every key press replaces.
 // Keys without a shortcut name are refused and the previous value stays.
+// Esc and Enter keep their roles in the dialog (close, default button), Tab
+// and Shift+Tab move the focus, and Space and Backspace alone are refused:
+// no program could have them while they were hot keys.
 class HotKeyEdit final : public QKeySequenceEdit {
   Q_OBJECT
  public:
@@ -27,8 +30,11 @@ class HotKeyEdit final : public QKeySequenceEdit {
  signals:
   // The user pressed a key that changed the value.
   void changedByUser();
+  // The user pressed a key that cannot be a hot key; `key` names it.
+  void refused(const QString& key);
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 

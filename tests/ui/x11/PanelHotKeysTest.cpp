@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "ui/main/HotKeyManager.h"
 #include "ui/main/PanelWiring.h"
 #include "ui/main/ScriptModel.h"
+#include "ui/main/ScriptView.h"
 #include "ui/tools/Form_Repeats.h"
 #include "ui/tools/Form_Settings.h"
 #include "ui/tools/HotKeyEdit.h"
@@ -238,6 +240,98 @@ TEST_F(PanelHotKeys, StopKeyChangedAndSavedMovesToTheNewKey) {
   typeKeys("{F8}");
   EXPECT_TRUE(WaitFor([&] { return stopped(); }, 3000));
   EXPECT_EQ(target.pressCount(), 0);
+}
+
+// Keys pressed in a box of "Cài đặt" reach the box: the hot keys are let go
+// while the dialog is open, and are back once it closes.
+TEST_F(PanelHotKeys, PlayKeyPressedInAHotKeyBoxPlaysNothing) {
+  longScript();
+  bool played = true;
+  QString boxValue;
+  QTimer::singleShot(0, wiring.settings, [&] {
+    TForm_Setting& dialog = *wiring.settings;
+    dialog.activateWindow();
+    if (!WaitFor([&] { return dialog.isActiveWindow(); }, 3000)) {
+      dialog.reject();
+      return;
+    }
+    dialog.HotKey3->setFocus();
+    typeKeys("{F5}");
+    QTest::qWait(500);
+    played = form->runActive();
+    typeKeys("{F7}");
+    WaitFor([&] { return dialog.HotKey3->shortCut() == config::TextToShortCut("F7"); }, 2000);
+    boxValue = QString::fromStdString(config::ShortCutToText(dialog.HotKey3->shortCut()));
+    dialog.reject();
+  });
+  form->btnSetting->click();
+  EXPECT_FALSE(played);
+  EXPECT_EQ(boxValue, QStringLiteral("F7"));
+
+  focusTarget();
+  typeKeys("{F5}");
+  EXPECT_TRUE(WaitFor([&] { return running(); }, 3000));
+}
+
+// A run that holds Ctrl down and is stopped in its next wait lets go of it.
+TEST_F(PanelHotKeys, StopReleasesAKeyTheRunHeldDown) {
+  model::Columns hold{};
+  hold[model::lvKeyBoard] = "{CTRLDOWN}";
+  hold[model::lvButton] = "Bàn phím";
+  hold[model::lvDelay] = "0";
+  hold[model::lvTitle] = "Chế độ chiếm chuột";
+  hold[model::lvFilter] = "Send";
+  form->appendScriptLine(hold);
+  longScript();
+  focusTarget();
+  const auto ctrlDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
+  ASSERT_FALSE(ctrlDown());
+  form->btnPlayClick();
+  ASSERT_TRUE(WaitFor(ctrlDown, 3000));
+  ASSERT_TRUE(running());
+  form->btnStopClick();
+  EXPECT_TRUE(WaitFor([&] { return !ctrlDown(); }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return stopped(); }, 3000));
+  EXPECT_EQ(target.pressCount(), 0);
+}
+
+// A real drag of selected lines through the list (the platform's drag).
+TEST_F(PanelHotKeys, DraggingLinesThroughTheListMovesThemAndMarksTheTab) {
+  std::vector<model::ScriptLine> lines;
+  for (int i = 1; i <= 4; ++i) {
+    model::Columns c{};
+    c[model::lvKeyBoard] = "k" + std::to_string(i);
+    c[model::lvDelay] = "0";
+    c[model::lvFilter] = "Click";
+    lines.emplace_back(std::to_string(i), c);
+  }
+  ScriptModel* model = form->activeModel();
+  model->loadLines(std::move(lines), true);
+  ASSERT_FALSE(form->isTabModified(0));
+  ScriptView* view = form->activeView();
+  view->selectRows({0});
+  form->activateWindow();
+  QWindow* window = form->windowHandle();
+  const auto at = [&](int row) {
+    return view->viewport()->mapTo(form.get(), view->visualRect(model->index(row, 2)).center());
+  };
+  bool dropped = false;
+  QTimer::singleShot(300, form.get(), [&] {
+    QTest::mouseMove(window, at(3));
+    QTest::qWait(100);
+    QTest::mouseMove(window, at(3) + QPoint(1, 0));
+    QTest::qWait(100);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(3));
+    dropped = true;
+  });
+  QTest::mousePress(window, Qt::LeftButton, {}, at(0));
+  QTest::mouseMove(window, at(0) + QPoint(0, 5));
+  QTest::mouseMove(window, at(0) + QPoint(0, 30));
+  ASSERT_TRUE(WaitFor([&] { return dropped; }, 5000));
+  std::vector<std::string> keys;
+  for (const auto& line : model->lines()) keys.emplace_back(line.columnOrEmpty(model::lvKeyBoard));
+  EXPECT_EQ(keys, (std::vector<std::string>{"k2", "k3", "k1", "k4"}));
+  EXPECT_TRUE(form->isTabModified(0));
 }
 
 }  // namespace

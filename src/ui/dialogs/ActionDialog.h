@@ -1,0 +1,240 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/ScriptLine.h"
+#include "ui/Texts.h"
+
+class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace quenvale::platform {
+class Desktop;
+}
+
+namespace quenvale::ui {
+
+class ActiveScript;
+class Prompts;
+
+// Texts more than one action dialog shows.
+namespace dialog_texts {
+inline const QString kDone = QStringLiteral("Xong");
+inline const QString kCancel = QStringLiteral("Hủy");
+inline const QString kBrowse = QStringLiteral("Mở");
+inline const QString kClear = QStringLiteral("Xóa");
+inline const QString kTry = QStringLiteral("Chạy thử");
+inline const QString kWaitLabel = QStringLiteral("Chờ: ");
+inline const QString kWaitLabelShort = QStringLiteral("Chờ:");
+inline const QString kWaitNote = QStringLiteral("(1000  = 1s)");
+inline const QString kWindowLabel = QStringLiteral("Cửa sổ:");
+inline const QString kRefresh = QStringLiteral("Làm mới");
+inline const QString kFileLabel = QStringLiteral("Tên tập tin:");
+inline const QString kDoNothing = QStringLiteral("Không làm gì cả");
+inline const QString kRunBranchScript = QStringLiteral("Chạy kịch bản ");
+inline const QString kPickBranchScript = QStringLiteral("Chọn kịch bản cần thêm");
+inline const QString kOtherwise = QStringLiteral("Ngược lại");
+// Every file: on Linux "*.*" would hide the many files without a dot.
+inline const QString kAllFiles = QStringLiteral("All File (*)");
+inline const QString kIniFiles = texts::kScriptFilter;
+inline const QString kNoWindowTitle = QStringLiteral("Bạn chưa nhập tên cửa sổ !!!");
+inline const QString kNoFileName = QStringLiteral("Bạn chưa nhập tên tập tin !!!");
+inline const QString kNoText = QStringLiteral("Bạn chưa nhập dữ liệu vào Text Box !!!");
+}  // namespace dialog_texts
+
+// A window-category line of this keyword with every other column empty.
+model::Columns WindowLine(std::string_view keyword);
+
+// Choosing `run` enables `group`; choosing its partner disables it.
+void EnableWithRadio(QRadioButton* run, QWidget* group);
+
+// Titles of the visible, titled top-level windows, topmost first, each cut to
+// 254 code points. Duplicates stay.
+QStringList FillWindowList(platform::Desktop& desktop);
+
+// What every action dialog shares: add and edit modes, the edit-mode prefill
+// on each opening, appending, rewriting the edited line, the modified mark,
+// and the "Thông Báo" boxes. Each dialog says which columns its fields fill
+// (line), how a line fills its fields (prefill) and what add mode refuses
+// (missingField).
+class TActionDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // Runs once per opening: in edit mode the fields take the edited line.
+  void FormActivate();
+  // "Xong": edit mode rewrites the edited line without a check; add mode
+  // reports the first missing field (the dialog stays open) or appends the
+  // line and closes. The tab is marked in every case.
+  void OKClick();
+
+ protected:
+  TActionDialog(ActiveScript& script, Prompts& prompts, const QString& objectName, const QString& caption,
+                QWidget* parent);
+
+  // The ten columns the fields give.
+  virtual model::Columns line() const = 0;
+  // Edit mode: the fields from the edited line.
+  virtual void prefill(const model::ScriptLine& line) = 0;
+  // The message of the first empty required field in add mode; empty when none.
+  virtual QString missingField() const = 0;
+  // After the prefill, in both modes.
+  virtual void opened() {}
+
+  bool editMode() const;
+  // The line the edit command chose, in edit mode; nullptr otherwise.
+  const model::ScriptLine* editedLine() const;
+  // The edited line's note in edit mode, empty in add mode.
+  std::string editedNote() const;
+  void AppendLine(const model::Columns& columns);
+  void ReplaceEditedLine(const model::Columns& columns);
+  void MarkTabModified();
+  // A box owned by the dialog, caption "Thông Báo", one OK button.
+  void Warn(const QString& text);
+  std::optional<QString> browseFile(const QString& filter);
+  Prompts& prompts() const noexcept { return prompts_; }
+
+  // Building blocks of the dialogs' faces.
+  QPushButton* makeButton(const QString& name, const QString& caption, bool enabled = true);
+  QLineEdit* makeEdit(const QString& name, const QString& initial = {});
+  QLineEdit* makeDigitsEdit(const QString& name, const QString& initial);
+  QLabel* makeInstruction(const QString& text);
+  QLabel* makeBoldLabel(const QString& text);
+  QHBoxLayout* waitRow(QLineEdit* edtSleep, const QString& label, const QString& note = dialog_texts::kWaitNote);
+  QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
+  // Minimise and maximise buttons beside the close box.
+  void useOrdinaryBorderIcons();
+
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  ActiveScript& script_;
+  Prompts& prompts_;
+};
+
+// The five window dialogs: the window combo with "Làm mới", the wait, "Xong"
+// and "Hủy". A change of the combo by the user enables "Xong".
+class TWindowDialog : public TActionDialog {
+  Q_OBJECT
+ public:
+  QComboBox* cbbListWin;
+  QPushButton* Refresh;
+  QLineEdit* edtSleep;
+  QPushButton* OK;
+  QPushButton* Cancel;
+
+  // Rebuilds the combo's list; the typed text stays.
+  void RefreshClick();
+
+ protected:
+  TWindowDialog(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop, const QString& objectName,
+                const QString& caption, QWidget* parent);
+
+  virtual void cbbListWinChange();
+  void opened() override { RefreshClick(); }
+  QString missingField() const override;
+  // The line with this keyword, the combo's title and the wait.
+  model::Columns windowLine(std::string_view keyword) const;
+  // The title and the wait from the line.
+  void prefillWindow(const model::ScriptLine& line);
+  // "Cửa sổ:" with the combo and "Làm mới".
+  QHBoxLayout* windowRow();
+  // The window row, `extraRow` (if any), the wait, the instruction, the buttons.
+  void layOut(const QString& instruction, QLayout* extraRow = nullptr);
+
+  platform::Desktop& desktop_;
+};
+
+// The four file dialogs: the file path, the wait, "Xong" and "Hủy".
+class TFileDialog : public TActionDialog {
+  Q_OBJECT
+ public:
+  QLineEdit* edtPathName;
+  QLineEdit* edtSleep;
+  QPushButton* OK;
+  QPushButton* Cancel;
+
+ protected:
+  TFileDialog(ActiveScript& script, Prompts& prompts, const QString& objectName, const QString& caption,
+              const QString& pathCue, QWidget* parent);
+
+  QString missingField() const override;
+  // The line with this keyword, the path and the wait.
+  model::Columns fileLine(std::string_view keyword) const;
+  // The path and the wait from the line.
+  void prefillFile(const model::ScriptLine& line);
+  // A label, a path edit and its browse button.
+  QHBoxLayout* pathRow(const QString& label, QLineEdit* path, QPushButton* browse);
+  // The path row with `browse`, `extraRow` (if any), the wait, the
+  // instruction, the buttons.
+  void layOut(QPushButton* browse, const QString& instruction, QLayout* extraRow = nullptr);
+  // Any file; a confirmed one goes into the path and enables "Xong".
+  void browsePath();
+};
+
+// The two text dialogs: a memo with "Xóa", "Xong" and "Hủy". A change of
+// the text enables "Xóa" and "Xong"; "Xóa" empties it and disables "Xong".
+class TTextDialog : public TActionDialog {
+  Q_OBJECT
+ public:
+  QPlainTextEdit* Memo1;
+  QPushButton* Button1;  // "Xóa"
+  QPushButton* Button2;  // "Xong"
+  QPushButton* Button3;  // "Hủy"
+
+ protected:
+  TTextDialog(ActiveScript& script, Prompts& prompts, const QString& objectName, const QString& caption,
+              QWidget* parent);
+
+  virtual void Memo1Change();
+  virtual void Button1Click();
+  QString missingField() const override;
+  std::string memoText() const;
+};
+
+// Double-clicking the edit selects its whole text.
+void SelectAllOnDoubleClick(QLineEdit* edit);
+
+// The two branch tabs of the existence tests: on each, nothing or a script
+// to run, for when the test holds (first tab) and otherwise (second).
+class BranchPages final : public QTabWidget {
+  Q_OBJECT
+ public:
+  BranchPages(const QString& firstCaption, QWidget* parent);
+
+  QWidget* TabSheet1;
+  QWidget* TabSheet2;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QRadioButton* RadioButton3;
+  QRadioButton* RadioButton4;
+  QGroupBox* GroupBox1;
+  QGroupBox* GroupBox2;
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+  QPushButton* Open;
+  QPushButton* Button4;
+
+  // A branch's column: its path when "Chạy kịch bản " is chosen, else empty.
+  std::string thenScript() const;
+  std::string elseScript() const;
+  // Edit mode: a branch with a path runs it; one without does nothing (its
+  // path edit keeps its text).
+  void load(const std::string& thenScript, const std::string& elseScript);
+  // A browsed script goes to the path edit of the tab shown.
+  void putBrowsed(const QString& path);
+};
+
+}  // namespace quenvale::ui

@@ -1,0 +1,23 @@
+#include "ui/dialogs/Form_CloseWindows.h"
+
+#include "model/Catalogue.h"
+
+namespace quenvale::ui {
+
+namespace {
+const QString kCaption = QStringLiteral("Đóng cửa sổ");
+const QString kInstruction = QStringLiteral("Chọn tên cửa sổ cần đóng để thêm vào kịch bản");
+}  // namespace
+
+TForm_CloseWinow::TForm_CloseWinow(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop,
+                                   QWidget* parent)
+    : TWindowDialog(script, prompts, desktop, QStringLiteral("Form_CloseWinow"), kCaption, parent) {
+  layOut(kInstruction);
+}
+
+// Keyword, title and wait; the note is not kept.
+model::Columns TForm_CloseWinow::line() const { return windowLine(model::kCloseWindow); }
+
+void TForm_CloseWinow::prefill(const model::ScriptLine& line) { prefillWindow(line); }
+
+}  // namespace quenvale::ui

@@ -1,0 +1,38 @@
+#include "ui/dialogs/Form_WaitWindows.h"
+
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+#include "model/Catalogue.h"
+#include "ui/Common.h"
+
+namespace quenvale::ui {
+
+namespace {
+const QString kCaption = QStringLiteral("Đợi cửa sổ");
+const QString kInstruction = QStringLiteral("Chọn tên cửa sổ cần đợi để thêm vào kịch bản");
+const QString kTimeoutLabel = QStringLiteral("TimeOut:");
+const QString kTimeoutInitial = QStringLiteral("10000");
+}  // namespace
+
+TForm_WaitWindow::TForm_WaitWindow(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop,
+                                   QWidget* parent)
+    : TWindowDialog(script, prompts, desktop, QStringLiteral("Form_WaitWindow"), kCaption, parent) {
+  Edit1 = makeDigitsEdit(QStringLiteral("Edit1"), kTimeoutInitial);
+  layOut(kInstruction, waitRow(Edit1, kTimeoutLabel));
+}
+
+// Keyword, title, time-out in lvY and wait; the note is not kept.
+model::Columns TForm_WaitWindow::line() const {
+  model::Columns c = windowLine(model::kWaitWindow);
+  c[model::lvY] = Edit1->text().toStdString();
+  return c;
+}
+
+void TForm_WaitWindow::prefill(const model::ScriptLine& line) {
+  prefillWindow(line);
+  Edit1->setText(ToQString(line.columnOrEmpty(model::lvY)));
+}
+
+}  // namespace quenvale::ui

@@ -1,0 +1,180 @@
+#include "ui/tools/Form_AboutMe.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QUrl>
+
+#include "config/Settings.h"
+#include "model/Version.h"
+#include "platform/Services.h"
+#include "ui/AppServices.h"
+#include "ui/Common.h"
+#include "ui/Prompts.h"
+#include "ui/Texts.h"
+#include "ui/main/Form_Main.h"
+
+namespace quenvale::ui {
+
+namespace {
+namespace text {
+const QString kCaption = QStringLiteral("Thông tin");
+const QString kAbout = QStringLiteral("About");
+const QString kVersion = QStringLiteral("Phiên bản:");
+const QString kLicence = QStringLiteral("Giấy phép:");
+const QString kLicenceValue = QStringLiteral("GNU GPL phiên bản 3 trở lên");
+const QString kContact = QStringLiteral("Liên hệ:");
+const QString kNoContact = QStringLiteral("chưa có trang liên hệ");
+const QString kNoGuide = QStringLiteral("Không tìm thấy hướng dẫn sử dụng ở %1");
+}  // namespace text
+
+const QString kGuideName = QStringLiteral("huong-dan-su-dung.html");
+const QString kIconResource = QStringLiteral(":/quenvale/quenvale.svg");
+
+// The program's icon, centred on a light panel of the picture's size.
+QPixmap AboutPicture() {
+  QPixmap picture(TForm_AboutMe::kPictureWidth, TForm_AboutMe::kPictureHeight);
+  picture.fill(QColor(0xea, 0xf2, 0xfa));
+  QImageReader reader(kIconResource);
+  const int side = TForm_AboutMe::kPictureHeight - 40;
+  reader.setScaledSize(QSize(side, side));
+  const QImage icon = reader.read();
+  if (!icon.isNull()) {
+    QPainter painter(&picture);
+    painter.drawImage((picture.width() - side) / 2, (picture.height() - side) / 2, icon);
+  }
+  return picture;
+}
+
+QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+}  // namespace
+
+TForm_AboutMe::TForm_AboutMe(AppServices& services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      services_(services) {
+  setObjectName(QStringLiteral("Form_AboutMe"));
+  setWindowTitle(text::kCaption);
+  setModal(true);
+
+  Image1 = MakeLabel(QStringLiteral("Image1"), QString(), this);
+  Image1->setFixedSize(kPictureWidth, kPictureHeight);
+  Image1->setScaledContents(true);
+  Image1->setPixmap(AboutPicture());
+
+  Label1 = MakeLabel(QStringLiteral("Label1"), texts::kProgramTitle, this);
+  QFont big = font();
+  big.setPixelSize(36);
+  big.setBold(true);
+  Label1->setFont(big);
+  Label1->setForegroundRole(QPalette::Highlight);
+  Label2 = MakeLabel(QStringLiteral("Label2"), text::kAbout, this);
+  QFont medium = font();
+  medium.setPixelSize(16);
+  Label2->setFont(medium);
+
+  Label3 = MakeLabel(QStringLiteral("Label3"), text::kVersion, this);
+  Label4 = MakeLabel(QStringLiteral("Label4"), ToQString(kVersion), this);
+  Label5 = MakeLabel(QStringLiteral("Label5"), text::kLicence, this);
+  Label6 = MakeLabel(QStringLiteral("Label6"), text::kLicenceValue, this);
+  Label7 = MakeLabel(QStringLiteral("Label7"), text::kContact, this);
+  Label8 = MakeLabel(QStringLiteral("Label8"), text::kNoContact, this);
+  Label8->setOpenExternalLinks(false);
+  connect(Label8, &QLabel::linkActivated, this, [this] { Label8Click(); });
+
+  auto* rows = new QGridLayout;
+  rows->setHorizontalSpacing(8);
+  rows->addWidget(Label3, 0, 0);
+  rows->addWidget(Label4, 0, 1);
+  rows->addWidget(Label5, 1, 0);
+  rows->addWidget(Label6, 1, 1);
+  rows->addWidget(Label7, 2, 0);
+  rows->addWidget(Label8, 2, 1);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(Label1);
+  right->addWidget(Label2);
+  right->addSpacing(16);
+  right->addLayout(rows);
+  right->addStretch(1);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(12, 12, 16, 12);
+  layout->setSpacing(16);
+  layout->addWidget(Image1);
+  layout->addLayout(right);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  FormShow();
+}
+
+void TForm_AboutMe::FormShow() {
+  const std::string contact = config::ReadAddresses(services_.configDir).contact;
+  contact_ = ToQString(contact);
+  if (contact_.isEmpty()) {
+    Label8->setTextFormat(Qt::PlainText);
+    Label8->setText(text::kNoContact);
+    Label8->setTextInteractionFlags(Qt::NoTextInteraction);
+    Label8->setCursor(Qt::ArrowCursor);
+    return;
+  }
+  // Blue and underlined whatever the style; Tab and Enter reach it too.
+  Label8->setTextFormat(Qt::RichText);
+  Label8->setText(QStringLiteral("<a href=\"contact\" style=\"color:#0000ff; text-decoration:underline\">%1</a>")
+                      .arg(contact_.toHtmlEscaped()));
+  Label8->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  Label8->setCursor(Qt::PointingHandCursor);
+}
+
+void TForm_AboutMe::Label8Click() {
+  if (config::IsWebAddress(contact_.toStdString())) services_.shell.open(contact_.toStdString());
+}
+
+void TForm_AboutMe::showEvent(QShowEvent* event) {
+  FormShow();
+  adjustSize();
+  if (const QWidget* owner = parentWidget()) {
+    move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  }
+  QDialog::showEvent(event);
+}
+
+QString UserGuidePath(const QString& programDir) {
+  const QString path = QDir::cleanPath(programDir + QStringLiteral("/" QUENVALE_DOC_FROM_BIN "/") + kGuideName);
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+TForm_AboutMe* InstallHelpMenu(TMain_Form& form, AppServices& services, const QString& programDir) {
+  auto* about = new TForm_AboutMe(services, &form);
+  QPointer<TForm_AboutMe> live = about;
+  form.setToolCommand(ToolCommand::About, [live] {
+    if (live) live->exec();
+  });
+  form.setToolCommand(ToolCommand::Manual, [&form, &services, programDir] {
+    const std::string site = config::ReadAddresses(services.configDir).webSite;
+    if (!site.empty()) {
+      services.shell.open(site);
+      return;
+    }
+    const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+    const QString guide = UserGuidePath(dir);
+    if (guide.isEmpty()) {
+      services.prompts.inform(&form, texts::kInfoCaption,
+                              text::kNoGuide.arg(QDir::cleanPath(dir + QStringLiteral("/" QUENVALE_DOC_FROM_BIN))));
+      return;
+    }
+    services.shell.open(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString());
+  });
+  return about;
+}
+
+}  // namespace quenvale::ui

@@ -1,0 +1,193 @@
+#include "ui/tools/Form_Recorder.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <string>
+
+#include "model/Catalogue.h"
+#include "model/ScriptLine.h"
+#include "ui/AppServices.h"
+#include "ui/Prompts.h"
+#include "ui/Texts.h"
+#include "ui/main/Form_Main.h"
+#include "ui/main/ScriptView.h"
+
+namespace quenvale::ui {
+namespace {
+
+namespace form_texts {
+const QString kCaption = QStringLiteral("Ghi lại hành động chuột");
+const QString kStart = QStringLiteral("Bắt đầu");
+const QString kStop = QStringLiteral("Kết thúc");
+const QString kRecorded = QStringLiteral("Đã ghi: ");
+const QString kPositions = QStringLiteral("%1 vị trí");
+// The two failures keep the texts users know from the hook library.
+const QString kNoHookFacility = QStringLiteral("Error Load Library");
+const QString kNoHook = QStringLiteral("No Hook availible");
+}  // namespace form_texts
+
+// The recorded line: a click in capture mode at the screen point.
+model::Columns RecordedClick(platform::Point screen, platform::MouseButton button, std::uint32_t wait) {
+  model::Columns c;
+  c[model::lvX] = std::to_string(screen.x);
+  c[model::lvY] = std::to_string(screen.y);
+  c[model::lvButton] = button == platform::MouseButton::Left ? model::kClickLeft : model::kClickRight;
+  c[model::lvDelay] = std::to_string(wait);
+  c[model::lvTitle] = model::kCaptureModeMarker;
+  c[model::lvFilter] = model::kCategoryClick;
+  return c;
+}
+
+}  // namespace
+
+TForm_Record::TForm_Record(AppServices& services, TMain_Form& main)
+    : QDialog(&main), services_(services), main_(main) {
+  setObjectName(QStringLiteral("Form_Record"));
+  setWindowTitle(form_texts::kCaption);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+  chay = new QPushButton(form_texts::kStart, this);
+  chay->setObjectName(QStringLiteral("chay"));
+  ketthuc = new QPushButton(form_texts::kStop, this);
+  ketthuc->setObjectName(QStringLiteral("ketthuc"));
+  ketthuc->setEnabled(false);
+  Label1 = new QLabel(form_texts::kRecorded, this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label3 = new QLabel(form_texts::kPositions.arg(0), this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(chay);
+  buttons->addWidget(ketthuc);
+  auto* count = new QHBoxLayout;
+  count->addWidget(Label1);
+  count->addWidget(Label3);
+  count->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addLayout(buttons);
+  layout->addLayout(count);
+
+  connect(chay, &QPushButton::clicked, this, &TForm_Record::chayClick);
+  connect(ketthuc, &QPushButton::clicked, this, &TForm_Record::ketthucClick);
+}
+
+TForm_Record::~TForm_Record() {
+  if (recording_) services_.mouseHook.stop();
+}
+
+void TForm_Record::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormActivate();
+  QDialog::showEvent(event);
+}
+
+void TForm_Record::FormActivate() {
+  main_.hide();
+  move(0, 0);
+}
+
+void TForm_Record::done(int result) {
+  stopRecording();
+  main_.show();
+  QDialog::done(result);
+}
+
+void TForm_Record::chayClick() {
+  if (recording_) return;
+  lastClick_ = services_.clock.tickCount();
+  if (!services_.mouseHook.available()) {
+    services_.prompts.inform(this, texts::kProgramTitle, form_texts::kNoHookFacility);
+    return;
+  }
+  target_ = main_.activeView();
+  const std::uint64_t session = ++session_;
+  platform::Clock& clock = services_.clock;
+  // Runs on the backend's thread: it only posts, so stop() never waits on it.
+  const bool started = services_.mouseHook.start([this, session, &clock](platform::MouseButton button,
+                                                                          platform::Point screen) {
+    const std::uint32_t tick = clock.tickCount();
+    QMetaObject::invokeMethod(
+        this, [this, session, button, screen, tick] { RecordMouseEvent(session, button, screen, tick); },
+        Qt::QueuedConnection);
+  });
+  if (!started) {
+    services_.prompts.inform(this, texts::kProgramTitle, form_texts::kNoHook);
+    return;
+  }
+  recording_ = true;
+  count_ = 0;
+  showCount();
+  setStayOnTop(true);
+  chay->setEnabled(false);
+  ketthuc->setEnabled(true);
+}
+
+void TForm_Record::ketthucClick() {
+  if (!recording_) return;
+  // Presses on this window are never recorded, so there is no press on this
+  // button to take back.
+  stopRecording();
+  close();
+}
+
+void TForm_Record::stopRecording() {
+  if (!recording_) return;
+  services_.mouseHook.stop();
+  recording_ = false;
+  setStayOnTop(false);
+  chay->setEnabled(true);
+  ketthuc->setEnabled(false);
+}
+
+void TForm_Record::RecordMouseEvent(std::uint64_t session, platform::MouseButton button, platform::Point screen,
+                                    std::uint32_t tick) {
+  // A press the hook saw before Stop still belongs to its recording.
+  if (session != session_) return;
+  if (button != platform::MouseButton::Left && button != platform::MouseButton::Right) return;
+  if (onOwnWindow(screen)) return;
+  const std::uint32_t wait = tick - lastClick_;  // wraps with the tick count
+  lastClick_ = tick;
+  appendToRecordedTab(screen, button, wait);
+  ++count_;
+  showCount();
+}
+
+bool TForm_Record::onOwnWindow(platform::Point screen) const {
+  if (!isVisible()) return false;
+  // The hook speaks in device pixels; Qt's geometry is in its own units.
+  const qreal ratio = devicePixelRatioF();
+  const QRect frame = frameGeometry();
+  const QRect pixels(qRound(frame.x() * ratio), qRound(frame.y() * ratio), qRound(frame.width() * ratio),
+                     qRound(frame.height() * ratio));
+  return pixels.contains(QPoint(screen.x, screen.y));
+}
+
+void TForm_Record::appendToRecordedTab(const platform::Point& screen, platform::MouseButton button,
+                                       std::uint32_t wait) {
+  if (!target_) return;  // its tab was closed
+  int position = -1;
+  for (int i = 0; i < main_.tabCount(); ++i) {
+    if (main_.LV(i) == target_) position = i;
+  }
+  if (position < 0) return;
+  // The main window appends to its active tab: make it the recorded one for a moment.
+  const int active = main_.activeTab();
+  if (active != position) main_.setActiveTab(position);
+  main_.appendScriptLine(RecordedClick(screen, button, wait));
+  main_.MarkTabModified();
+  if (active != position) main_.setActiveTab(active);
+}
+
+void TForm_Record::showCount() { Label3->setText(form_texts::kPositions.arg(count_)); }
+
+void TForm_Record::setStayOnTop(bool onTop) {
+  // Without re-creating the native window, which would hide it and end the modal loop.
+  overrideWindowFlags(onTop ? windowFlags() | Qt::WindowStaysOnTopHint : windowFlags() & ~Qt::WindowStaysOnTopHint);
+  if (QWindow* window = windowHandle()) window->setFlags(windowFlags());
+}
+
+}  // namespace quenvale::ui

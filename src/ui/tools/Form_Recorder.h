@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <cstdint>
+
+#include "platform/Types.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quenvale::ui {
+
+struct AppServices;
+class ScriptView;
+class TMain_Form;
+
+// "Ghi lại hành động chuột": while it records, every left or right press
+// anywhere on the screen but on this window appends a capture-mode click
+// line to the script tab that was active when recording began.
+class TForm_Record final : public QDialog {
+  Q_OBJECT
+ public:
+  TForm_Record(AppServices& services, TMain_Form& main);
+  ~TForm_Record() override;
+
+  bool recording() const noexcept { return recording_; }
+  int recordedCount() const noexcept { return count_; }
+
+  void chayClick();     // "Bắt đầu"
+  void ketthucClick();  // "Kết thúc"
+
+  QPushButton* chay;
+  QPushButton* ketthuc;
+  QLabel* Label1;
+  QLabel* Label3;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // Every way the window closes ends here: the hook never outlives it.
+  void done(int result) override;
+
+ private:
+  void FormActivate();
+  void stopRecording();
+  // A press the hook reported, on the user-interface thread; `tick` is when
+  // the hook saw it.
+  void RecordMouseEvent(std::uint64_t session, platform::MouseButton button, platform::Point screen,
+                        std::uint32_t tick);
+  bool onOwnWindow(platform::Point screen) const;
+  void appendToRecordedTab(const platform::Point& screen, platform::MouseButton button, std::uint32_t wait);
+  void showCount();
+  void setStayOnTop(bool onTop);
+
+  AppServices& services_;
+  TMain_Form& main_;
+  QPointer<ScriptView> target_;
+  bool recording_ = false;
+  // Numbers the recordings, so a press reported late goes to its own.
+  std::uint64_t session_ = 0;
+  std::uint32_t lastClick_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace quenvale::ui

@@ -1,0 +1,216 @@
+// quenvale-play as a program on the test display: a signal in the middle of
+// a line stops it with status 130, and it leaves no key down and no lent key
+// mapped; a text it put on the clipboard is handed to the clipboard manager.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "X11TestSupport.h"
+#include "model/Catalogue.h"
+#include "model/ScriptFile.h"
+#include "support/Files.h"
+
+namespace quenvale::x11test {
+namespace {
+
+namespace m = model;
+using namespace std::chrono_literals;
+
+m::ScriptLine Keys(std::string keys, std::string delay = "0") {
+  return m::ScriptLine("1", m::Columns{std::move(keys), "", "", "", std::move(delay),
+                                       std::string(m::kCaptureModeMarker), "", "", std::string(m::kCategorySend), ""});
+}
+m::ScriptLine Message(std::string text, std::string delay) {
+  return m::ScriptLine("1", m::Columns{std::string(m::kShowMessage), std::move(text), "", "", std::move(delay), "", "",
+                                       "", std::string(m::kCategoryWindow), ""});
+}
+
+pid_t StartPlayer(const std::string& script) {
+  const std::string program = std::string(QUENVALE_BINARY_DIR) + "/src/app/quenvale-play";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(script.c_str()), nullptr};
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  // A player that hangs fails the test instead of holding it.
+  for (int i = 0; i < 1000; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::array<char, 32> KeysDown(Display* d) {
+  std::array<char, 32> keys{};
+  XQueryKeymap(d, keys.data());
+  return keys;
+}
+
+bool AnyDown(const std::array<char, 32>& keys) {
+  return std::any_of(keys.begin(), keys.end(), [](char c) { return c != 0; });
+}
+
+std::vector<KeySym> KeyboardMap(Display* d) {
+  int min = 0, max = 0, per = 0;
+  XDisplayKeycodes(d, &min, &max);
+  KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
+  std::vector<KeySym> map(syms, syms + (max - min + 1) * per);
+  XFree(syms);
+  return map;
+}
+
+class PlayerExitTest : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::vector<m::ScriptLine>& rows) {
+    const std::string path = dir_.file(name);
+    m::WriteScriptFile(path, rows);
+    return path;
+  }
+  test::TempDir dir_;
+  TestClient client;
+};
+
+TEST_F(PlayerExitTest, EachSignalDuringALongLineStopsWithNothingHeld) {
+  const Window w = client.createTopLevel({"Player signals", "PlayerSignals", {150, 150, 500, 400}});
+  client.showAndFocus(w);
+  Display* d = client.display();
+  const std::vector<KeySym> before = KeyboardMap(d);
+  ASSERT_FALSE(AnyDown(KeysDown(d)));
+  // Shift held, a key lent for a character the keyboard lacks, then a long wait.
+  const std::string held = write("held.ini", {Keys("{SHIFTDOWN}"), Keys("ạ"), Message("late", "60000")});
+  // Long typing of capitals, Shift going down and up all the time.
+  const std::string typing = write("typing.ini", {Keys(std::string(3000, 'Q'))});
+
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    client.forget();
+    const pid_t pid = StartPlayer(held);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(client.poll([&] { return AnyDown(KeysDown(d)) && KeyboardMap(d) != before; }, 10s));
+    ::kill(pid, signal);
+    EXPECT_EQ(ExitStatus(pid), 130);
+    EXPECT_FALSE(AnyDown(KeysDown(d)));
+    EXPECT_EQ(KeyboardMap(d), before);
+
+    client.forget();
+    const pid_t typist = StartPlayer(typing);
+    ASSERT_GT(typist, 0);
+    ASSERT_TRUE(client.waitFor(
+        [&](const XEvent& e) {
+          return e.type == KeyPress && e.xkey.window == w && client.decoder().text(e.xkey) == "Q";
+        },
+        10s));
+    ::kill(typist, signal);
+    EXPECT_EQ(ExitStatus(typist), 130);
+    EXPECT_FALSE(AnyDown(KeysDown(d)));
+  }
+}
+
+// The next event of `d` that `match` takes, within a few seconds.
+template <class Match>
+std::optional<XEvent> NextEvent(Display* d, Match match) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (match(e)) return e;
+    }
+    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    ::poll(&fd, 1, 20);
+  }
+  return std::nullopt;
+}
+
+std::string PropertyText(Display* d, Window w, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after, &data);
+  // Items of format 32 are longs on the client side.
+  const std::size_t size = format == 32 ? count * sizeof(long) : count * static_cast<unsigned>(format / 8);
+  std::string text = data != nullptr ? std::string(reinterpret_cast<char*>(data), size) : "";
+  if (data) XFree(data);
+  return text;
+}
+
+TEST(ClipboardAtExit, TheClipboardManagerTakesACopy) {
+  auto& backend = TheBackend();
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+  const Atom clipboard = atom("CLIPBOARD"), manager = atom("CLIPBOARD_MANAGER"), save = atom("SAVE_TARGETS"),
+             multiple = atom("MULTIPLE"), pairsAt = atom("QUENVALE_TEST_PAIRS"), textAt = atom("QUENVALE_TEST_TEXT"),
+             pngAt = atom("QUENVALE_TEST_PNG");
+  const Window mw = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, manager, mw, CurrentTime);
+  ASSERT_EQ(XGetSelectionOwner(d, manager), mw);
+
+  // A manager as the desktops run one: on SAVE_TARGETS it copies the text
+  // through MULTIPLE, takes the clipboard, then says it is done.
+  std::string saved;
+  long pngProperty = -1;
+  std::thread stand([&] {
+    const auto request = NextEvent(d, [&](const XEvent& e) {
+      return e.type == SelectionRequest && e.xselectionrequest.selection == manager && e.xselectionrequest.target == save;
+    });
+    if (!request) return;
+    const long pairs[] = {static_cast<long>(atom("UTF8_STRING")), static_cast<long>(textAt),
+                          static_cast<long>(atom("image/png")), static_cast<long>(pngAt)};
+    XChangeProperty(d, mw, pairsAt, atom("ATOM_PAIR"), 32, PropModeReplace, reinterpret_cast<const unsigned char*>(pairs), 4);
+    XConvertSelection(d, clipboard, multiple, pairsAt, mw, CurrentTime);
+    const auto answer = NextEvent(d, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == mw; });
+    if (!answer || answer->xselection.property == None) return;
+    saved = PropertyText(d, mw, textAt);
+    const std::string back = PropertyText(d, mw, pairsAt);
+    if (back.size() == 4 * sizeof(long)) pngProperty = reinterpret_cast<const long*>(back.data())[3];
+    XSetSelectionOwner(d, clipboard, mw, CurrentTime);
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request->xselectionrequest.requestor;
+    reply.xselection.selection = manager;
+    reply.xselection.target = save;
+    reply.xselection.property = request->xselectionrequest.property != None ? request->xselectionrequest.property : save;
+    reply.xselection.time = request->xselectionrequest.time;
+    XSendEvent(d, reply.xselection.requestor, False, NoEventMask, &reply);
+    XFlush(d);
+  });
+  ASSERT_EQ(backend.automation().AU3_ClipPut("Lưu lại sau khi thoát"), 1);
+  EXPECT_EQ(backend.keepClipboard(false), platform::x11::ClipboardKept::ByManager);
+  stand.join();
+  EXPECT_EQ(saved, "Lưu lại sau khi thoát");
+  EXPECT_EQ(pngProperty, static_cast<long>(None));  // a target it cannot give is refused, not faked
+  EXPECT_EQ(XGetSelectionOwner(d, clipboard), mw);
+  EXPECT_EQ(backend.keepClipboard(false), platform::x11::ClipboardKept::NothingHeld);
+  XCloseDisplay(d);
+
+  // No manager, and no background process asked for.
+  ASSERT_EQ(backend.automation().AU3_ClipPut("x"), 1);
+  EXPECT_EQ(backend.keepClipboard(false), platform::x11::ClipboardKept::Lost);
+  backend.automation().AU3_ClipPut("");
+}
+
+}  // namespace
+}  // namespace quenvale::x11test
