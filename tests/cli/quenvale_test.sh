@@ -55,5 +55,27 @@ case $2 in
     XDG_CONFIG_HOME=$dir/xdg written "$dir/xdg/quenvale"
     written "$dir/chosen" --config-dir "$dir/chosen"
     written "$dir" --config-dir .
+    # Whatever config.ini is, the window comes up: a FIFO nobody writes, an
+    # endless device and a huge file are no usable configuration.
+    starts() {  # FOLDER: start quenvale on it, wait for its main window, stop it
+      "$program" --config-dir "$1" >"$out" 2>"$err" &
+      local pid=$!
+      local shown=
+      for _ in $(seq 100); do
+        if xdotool search --onlyvisible --pid "$pid" --name '^Quenvale' >/dev/null 2>&1; then
+          shown=1
+          break
+        fi
+        sleep 0.1
+      done
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      [[ -n $shown ]] || fail "no window with config.ini $(stat -c %F "$1/config.ini"): $(cat "$err")"
+    }
+    mkdir "$dir/fifo" "$dir/zero" "$dir/huge"
+    mkfifo "$dir/fifo/config.ini"
+    ln -s /dev/zero "$dir/zero/config.ini"
+    truncate -s 1G "$dir/huge/config.ini"
+    for folder in fifo zero huge; do starts "$dir/$folder"; done
     ;;
 esac
