@@ -313,6 +313,31 @@ TEST_F(ScriptFileOnDiskTest, OnlyRegularFilesUpToTheLimitAreRead) {
   }
 }
 
+// A script that memory cannot hold fails with the file's name, never with
+// the allocator's own words.
+TEST_F(ScriptFileOnDiskTest, RunningOutOfMemoryNamesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer does not let allocations fail";
+#else
+  WriteBytes(path, kSampleText);
+  std::filesystem::resize_file(path, 200 << 20);
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string result = quenvale::test::RunUnprivileged([&] {
+    const struct rlimit limit {64 << 20, 64 << 20};
+    ::setrlimit(RLIMIT_DATA, &limit);
+    try {
+      LoadScriptFile(path);
+      return std::string("loaded");
+    } catch (const Error& e) {
+      return std::string(e.what());
+    } catch (const std::exception& e) {
+      return std::string("not an Error: ") + e.what();
+    }
+  });
+  EXPECT_EQ(result, "Cannot open file \"" + path + "\". Cannot allocate memory");
+#endif
+}
+
 TEST_F(ScriptFileOnDiskTest, UnreadableFileFails) {
   WriteBytes(path, kBom + kSampleText);
   ::chmod(dir.path().c_str(), 0755);
