@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -154,23 +155,41 @@ std::string DecodeField(std::string_view stored) {
 
 namespace {
 
-// The pieces of one text line as they are cut: their texts end to end and
-// where each ends. Reused from line to line, so a line costs one allocation.
+// The pieces of one text line as they are cut, as views of the text; an
+// encoded piece is decoded into `decoded`. Reused from line to line, so a
+// line costs one allocation.
 struct Pieces {
-  std::string texts;
-  std::vector<std::uint32_t> ends;
+  std::vector<std::string_view> views;
+  std::vector<std::size_t> encoded;  // indexes of the views still to decode
+  std::string decoded;
   bool separated = false;  // the line holds a separator
 
   void clear() noexcept {
-    texts.clear();
-    ends.clear();
+    views.clear();
+    encoded.clear();
     separated = false;
   }
   void add(std::string_view stored) {
-    AppendPiece(texts, stored);
-    ends.push_back(static_cast<std::uint32_t>(texts.size()));
+    if (IsEncoded(stored)) encoded.push_back(views.size());
+    views.push_back(stored);
   }
-  ScriptLine line() const { return ScriptLine::FromFields(texts, ends); }
+  // The views, encoded pieces decoded.
+  std::span<const std::string_view> fields() {
+    if (!encoded.empty()) {
+      std::size_t size = 0;
+      for (const std::size_t i : encoded) size += views[i].size();
+      decoded.clear();
+      decoded.reserve(size);  // no reallocation below: the views stay valid
+      for (const std::size_t i : encoded) {
+        const std::size_t start = decoded.size();
+        AppendPiece(decoded, views[i]);
+        views[i] = std::string_view(decoded).substr(start);
+      }
+      encoded.clear();
+    }
+    return views;
+  }
+  ScriptLine line() { return ScriptLine::FromFields(fields()); }
 };
 
 // Cuts the text line that starts at `pos` into `pieces` and returns where the
@@ -229,14 +248,8 @@ std::vector<std::string> SplitFields(std::string_view textLine) {
   SpecialBytes special(textLine);
   Pieces pieces;
   CutLine<false>(textLine, special, 0, pieces);
-  std::vector<std::string> out;
-  out.reserve(pieces.ends.size());
-  std::uint32_t begin = 0;
-  for (const std::uint32_t end : pieces.ends) {
-    out.emplace_back(pieces.texts, begin, end - begin);
-    begin = end;
-  }
-  return out;
+  const std::span<const std::string_view> fields = pieces.fields();
+  return std::vector<std::string>(fields.begin(), fields.end());
 }
 
 std::optional<ScriptLine> ParseScriptLine(std::string_view textLine) {
@@ -297,7 +310,7 @@ auto ReadScript(const std::string& path, Parse&& parse) {
 std::vector<ScriptLine> ParseScriptText(std::string_view text) {
   text = WithoutByteOrderMark(text);
   std::vector<ScriptLine> lines;
-  ForEachTextLine(text, [&lines](const Pieces& pieces) {
+  ForEachTextLine(text, [&lines](Pieces& pieces) {
     if (pieces.separated) lines.push_back(pieces.line());
   });
   return lines;
@@ -306,7 +319,7 @@ std::vector<ScriptLine> ParseScriptText(std::string_view text) {
 std::vector<ScriptLine> ParseEveryTextLine(std::string_view text) {
   text = WithoutByteOrderMark(text);
   std::vector<ScriptLine> lines;
-  ForEachTextLine(text, [&lines](const Pieces& pieces) { lines.push_back(pieces.line()); });
+  ForEachTextLine(text, [&lines](Pieces& pieces) { lines.push_back(pieces.line()); });
   return lines;
 }
 

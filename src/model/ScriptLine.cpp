@@ -46,49 +46,45 @@ std::size_t SizeOf(const char* block) noexcept {
   return kHeaderSize + fields * EndWidth(header) + EndAt(block, header, fields - 1);
 }
 
-// Builds a block from the fields' texts laid end to end and their ends.
-// Returns null for the empty line (one empty field).
-std::unique_ptr<char[]> MakeBlock(std::string_view texts, std::span<const std::uint32_t> ends) {
-  if (ends.empty() || (ends.size() == 1 && texts.empty())) return nullptr;
-  if (ends.size() > (kWideEnds - 1) || texts.size() > std::numeric_limits<std::uint32_t>::max()) {
+// The block of a line with these fields; null for the empty line (one
+// empty field).
+std::unique_ptr<char[]> MakeBlock(std::span<const std::string_view> fields) {
+  std::size_t size = 0;
+  for (const std::string_view field : fields) size += field.size();
+  if (fields.empty() || (fields.size() == 1 && size == 0)) return nullptr;
+  if (fields.size() >= kWideEnds || size > std::numeric_limits<std::uint32_t>::max()) {
     throw Error("A script line is too long");
   }
-  const bool wide = texts.size() > std::numeric_limits<std::uint16_t>::max();
+  const bool wide = size > std::numeric_limits<std::uint16_t>::max();
   const std::size_t width = wide ? 4 : 2;
-  const std::uint32_t header = static_cast<std::uint32_t>(ends.size()) | (wide ? kWideEnds : 0);
-  std::unique_ptr<char[]> block(new char[kHeaderSize + ends.size() * width + texts.size()]);
-  char* p = block.get();
-  std::memcpy(p, &header, sizeof header);
-  p += kHeaderSize;
-  if (wide) {
-    std::memcpy(p, ends.data(), ends.size() * width);
-    p += ends.size() * width;
-  } else {
-    for (const std::uint32_t end : ends) {
+  const std::uint32_t header = static_cast<std::uint32_t>(fields.size()) | (wide ? kWideEnds : 0);
+  std::unique_ptr<char[]> block(new char[kHeaderSize + fields.size() * width + size]);
+  char* ends = block.get();
+  std::memcpy(ends, &header, sizeof header);
+  ends += kHeaderSize;
+  char* texts = ends + fields.size() * width;
+  std::uint32_t end = 0;
+  for (const std::string_view field : fields) {
+    if (!field.empty()) std::memcpy(texts + end, field.data(), field.size());
+    end += static_cast<std::uint32_t>(field.size());
+    if (wide) {
+      std::memcpy(ends, &end, 4);
+    } else {
       const auto narrow = static_cast<std::uint16_t>(end);
-      std::memcpy(p, &narrow, width);
-      p += width;
+      std::memcpy(ends, &narrow, 2);
     }
+    ends += width;
   }
-  if (!texts.empty()) std::memcpy(p, texts.data(), texts.size());
   return block;
 }
 
 template <typename Text>
 ScriptLine Build(std::string_view caption, std::span<const Text> columns) {
-  std::size_t size = caption.size();
-  for (const Text& c : columns) size += c.size();
-  std::string texts;
-  texts.reserve(size);
-  std::vector<std::uint32_t> ends;
-  ends.reserve(columns.size() + 1);
-  texts.append(caption);
-  ends.push_back(static_cast<std::uint32_t>(texts.size()));
-  for (const Text& c : columns) {
-    texts.append(c);
-    ends.push_back(static_cast<std::uint32_t>(texts.size()));
-  }
-  return ScriptLine::FromFields(texts, ends);
+  std::vector<std::string_view> fields;
+  fields.reserve(columns.size() + 1);
+  fields.push_back(caption);
+  for (const Text& c : columns) fields.emplace_back(c);
+  return ScriptLine::FromFields(fields);
 }
 
 }  // namespace
@@ -103,9 +99,9 @@ ScriptLine::ScriptLine(std::string_view caption, std::span<const std::string> co
 ScriptLine::ScriptLine(std::string_view caption, std::span<const std::string_view> columns)
     : ScriptLine(Build(caption, columns)) {}
 
-ScriptLine ScriptLine::FromFields(std::string_view texts, std::span<const std::uint32_t> ends) {
+ScriptLine ScriptLine::FromFields(std::span<const std::string_view> fields) {
   ScriptLine line;
-  line.block_ = MakeBlock(texts, ends);
+  line.block_ = MakeBlock(fields);
   return line;
 }
 
@@ -138,14 +134,11 @@ std::string_view ScriptLine::field(int index) const noexcept {
 
 void ScriptLine::setField(int index, std::string_view text) {
   const int count = std::max(fieldCount(), index + 1);
-  std::string texts;
-  std::vector<std::uint32_t> ends;
-  ends.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    texts.append(i == index ? text : i < fieldCount() ? field(i) : std::string_view());
-    ends.push_back(static_cast<std::uint32_t>(texts.size()));
-  }
-  block_ = MakeBlock(texts, ends);
+  std::vector<std::string_view> fields;
+  fields.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) fields.push_back(i == index ? text : i < fieldCount() ? field(i) : std::string_view());
+  // The views point into the old block, which goes only once the new one is made.
+  block_ = MakeBlock(fields);
 }
 
 void ScriptLine::setCaption(std::string_view caption) { setField(0, caption); }

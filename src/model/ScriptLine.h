@@ -46,9 +46,8 @@ class ScriptLine {
       : ScriptLine(caption, std::span<const std::string>(columns)) {}
   ScriptLine(std::string_view caption, const std::vector<std::string>& columns)
       : ScriptLine(caption, std::span<const std::string>(columns)) {}
-  // The fields (caption first) given as their texts one after the other and
-  // the end of each in `texts`.
-  static ScriptLine FromFields(std::string_view texts, std::span<const std::uint32_t> ends);
+  // The line whose fields are `fields`: the caption, then the columns.
+  static ScriptLine FromFields(std::span<const std::string_view> fields);
 
   ScriptLine(const ScriptLine& other);
   ScriptLine& operator=(const ScriptLine& other);
