@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigFolder.h"
 #include "model/Version.h"
 #include "platform/LocalServices.h"
 #include "ui/AppServices.h"
@@ -33,8 +33,9 @@ constexpr std::string_view kHelp =
     "Build, edit and play macro scripts of mouse, keyboard, window and file actions.\n"
     "Each FILE, a Quenvale script, opens in a tab of its own.\n"
     "\n"
-    "      --config-dir DIR  keep config.ini and HideAndShow.ini in DIR\n"
-    "                        (default: $XDG_CONFIG_HOME/quenvale, else ~/.config/quenvale)\n"
+    "      --config-dir DIR  keep config.ini and HideAndShow.ini in DIR ('.': the current\n"
+    "                        directory; default: $XDG_CONFIG_HOME/quenvale, else\n"
+    "                        ~/.config/quenvale)\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
@@ -133,12 +134,7 @@ int main(int argc, char** argv) {
   platform::SteadyClock clock;
   platform::PosixFileSystem files;
   ui::WidgetPrompts prompts;
-  std::string configDir = arguments.configDir;
-  if (configDir.empty()) {
-    std::error_code ec;
-    const std::filesystem::path current = std::filesystem::current_path(ec);
-    configDir = ec ? std::string(".") : current.string();
-  }
+  const std::string configDir = config::ConfigFolder(arguments.configDir);
 
   ui::AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
                            clock,                 files,              backend->shell(),   prompts,

@@ -209,10 +209,10 @@ int ListScript(const Options& options) {
   std::string out;
   for (const quenvale::model::ScriptLine& line : lines) {
     out += '[';
-    quenvale::model::AppendJsonString(out, line.caption);
-    for (const std::string& column : line.columns) {
+    quenvale::model::AppendJsonString(out, line.caption());
+    for (int c = 0; c < line.columnCount(); ++c) {
       out += ',';
-      quenvale::model::AppendJsonString(out, column);
+      quenvale::model::AppendJsonString(out, line.column(c));
     }
     out += "]\n";
     if (out.size() >= (1u << 16)) {

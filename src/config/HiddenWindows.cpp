@@ -2,18 +2,11 @@
 
 #include <filesystem>
 
+#include "config/ConfigFolder.h"
 #include "model/IniFile.h"
 
 namespace quenvale::config {
 namespace {
-
-void Save(const IniFile& ini, const std::string& file) {
-  // The configuration folder is made on the first write.
-  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  ini.Save(file);
-}
 
 void WriteAll(IniFile& ini, const std::vector<std::string>& titles) {
   ini.RemoveSection(kHideSection);
@@ -47,13 +40,13 @@ void AddHiddenTitle(const std::string& file, std::size_t count, std::string_view
   } else {
     WriteAll(ini, all);
   }
-  Save(ini, file);
+  SaveConfigFile(ini, file);
 }
 
 void RewriteHiddenTitles(const std::string& file, const std::vector<std::string>& titles) {
   IniFile ini = IniFile::Load(file);
   WriteAll(ini, titles);
-  Save(ini, file);
+  SaveConfigFile(ini, file);
 }
 
 }  // namespace quenvale::config

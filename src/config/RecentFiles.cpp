@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "config/ConfigFolder.h"
 #include "model/IniFile.h"
 
 namespace quenvale::config {
@@ -25,7 +26,7 @@ void AddRecentFile(const std::string& configFile, const std::string& path) {
     }
     ini.Set(kRecentSection, std::to_string(entries.size()), path);
   }
-  ini.Save(configFile);
+  SaveConfigFile(ini, configFile);
 }
 
 std::optional<std::vector<std::string>> RecentEntries(const std::string& configFile) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "config/ConfigFolder.h"
 #include "model/Text.h"
 #include "model/Error.h"
 #include "model/IniFile.h"
@@ -148,7 +149,7 @@ void SaveSettings(const std::string& configDir, const Settings& settings) {
   ini.Set(kSettingsSection, kKeyActivate, BoolText(settings.activate));
   ini.Set(kSettingsSection, kKeyClear, BoolText(settings.clear));
   ini.Set(kSettingsSection, kKeyTheme, settings.theme);
-  ini.Save(path);
+  SaveConfigFile(ini, path);
 }
 
 }  // namespace quenvale::config

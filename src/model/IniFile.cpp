@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "model/AtomicFile.h"
 #include "model/Error.h"
@@ -77,7 +79,11 @@ IniFile IniFile::Parse(std::string_view text) {
 IniFile IniFile::Load(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return IniFile();
-  return Parse(ReadWholeFile(path));
+  try {
+    return Parse(ReadWholeFile(path, kMaxIniSize).view());
+  } catch (const std::bad_alloc&) {
+    throw Error(CannotOpenFileMessage(path, std::strerror(ENOMEM)));
+  }
 }
 
 std::string IniFile::Serialize() const {
@@ -92,7 +98,7 @@ std::string IniFile::Serialize() const {
   return out;
 }
 
-void IniFile::Save(const std::string& path) const { WriteFileAtomically(path, Serialize()); }
+void IniFile::Save(const std::string& path) const { SaveFile(path, Serialize()); }
 
 std::ptrdiff_t IniFile::findSection(std::string_view section) const {
   const std::string_view name = Trim(section);

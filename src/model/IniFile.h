@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,9 @@
 #include <vector>
 
 namespace quenvale {
+
+// The largest INI file that is read: a recent list of 100,000 long paths.
+inline constexpr std::uint64_t kMaxIniSize = std::uint64_t{32} << 20;
 
 // An INI file as Windows' profile routines read and write it: [section] and
 // key=value lines, names matched without regard to case, blanks around names
@@ -19,13 +23,14 @@ class IniFile {
 
   // Parses UTF-8 text with or without a byte-order mark.
   static IniFile Parse(std::string_view text);
-  // A missing file gives an empty IniFile; an unreadable one throws Error.
+  // A missing file gives an empty IniFile; an unreadable one throws Error,
+  // as do what is not a regular file and a file over kMaxIniSize.
   static IniFile Load(const std::string& path);
 
   // UTF-8 without a byte-order mark. Lines keep the line ends they were read
   // with; lines added here end with CR LF.
   std::string Serialize() const;
-  // Atomic, like script saves. Throws Error "Cannot create file "%s". %s".
+  // As script saves are made (SaveFile). Throws Error "Cannot create file "%s". %s".
   void Save(const std::string& path) const;
 
   bool HasSection(std::string_view section) const;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <span>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,10 +94,6 @@ bool IsEncoded(std::string_view stored) noexcept {
          std::memcmp(stored.data(), kEncodedFieldPrefix.data(), kEncodedFieldPrefix.size()) == 0;
 }
 
-std::string Piece(std::string_view stored) {
-  return IsEncoded(stored) ? DecodeField(stored) : std::string(stored);
-}
-
 void AppendField(std::string& out, std::string_view text) {
   if (NeedsEncoding(text)) {
     out += EncodeField(text);
@@ -121,11 +121,15 @@ std::string EncodeField(std::string_view text) {
   return out;
 }
 
-std::string DecodeField(std::string_view stored) {
-  if (!IsEncoded(stored)) return std::string(stored);
+namespace {
+
+// Appends the text a stored field stands for.
+void AppendPiece(std::string& out, std::string_view stored) {
+  if (!IsEncoded(stored)) {
+    out.append(stored);
+    return;
+  }
   stored.remove_prefix(kEncodedFieldPrefix.size());
-  std::string out;
-  out.reserve(stored.size());
   for (std::size_t i = 0; i < stored.size(); ++i) {
     if (stored[i] == '%' && i + 2 < stored.size()) {
       const int hi = HexValue(stored[i + 1]);
@@ -138,30 +142,64 @@ std::string DecodeField(std::string_view stored) {
     }
     out += stored[i];
   }
+}
+
+}  // namespace
+
+std::string DecodeField(std::string_view stored) {
+  std::string out;
+  out.reserve(stored.size());
+  AppendPiece(out, stored);
   return out;
 }
 
 namespace {
 
-// Calls `piece` with each stored piece of `textLine`, as SplitFields cuts them.
-template <typename Fn>
-void ForEachPiece(std::string_view textLine, Fn&& piece) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = textLine.find(kFieldSeparator, start);
-    if (at == std::string_view::npos) break;
-    piece(textLine.substr(start, at - start));
-    start = at + kFieldSeparator.size();
-  }
-  if (start < textLine.size()) piece(textLine.substr(start));
-}
+// The pieces of one text line as they are cut, as views of the text; an
+// encoded piece is decoded into `decoded`. Reused from line to line, so a
+// line costs one allocation.
+struct Pieces {
+  std::vector<std::string_view> views;
+  std::vector<std::size_t> encoded;  // indexes of the views still to decode
+  std::string decoded;
+  bool separated = false;  // the line holds a separator
 
-// Reads the script line that starts at `pos` into `out` (left empty when the
-// line holds no separator) and returns where the line ends. With
-// kStopAtLineEnd a CR or LF ends the line; otherwise the whole text is one
-// line. One pass over the bytes: this is the loader's inner loop.
+  void clear() noexcept {
+    views.clear();
+    encoded.clear();
+    separated = false;
+  }
+  void add(std::string_view stored) {
+    if (IsEncoded(stored)) encoded.push_back(views.size());
+    views.push_back(stored);
+  }
+  // The views, encoded pieces decoded.
+  std::span<const std::string_view> fields() {
+    if (!encoded.empty()) {
+      std::size_t size = 0;
+      for (const std::size_t i : encoded) size += views[i].size();
+      decoded.clear();
+      decoded.reserve(size);  // no reallocation below: the views stay valid
+      for (const std::size_t i : encoded) {
+        const std::size_t start = decoded.size();
+        AppendPiece(decoded, views[i]);
+        views[i] = std::string_view(decoded).substr(start);
+      }
+      encoded.clear();
+    }
+    return views;
+  }
+  ScriptLine line() { return ScriptLine::FromFields(fields()); }
+};
+
+// Cuts the text line that starts at `pos` into `pieces` and returns where the
+// line ends: empty pieces between separators stay, the text after the last
+// separator is a piece only when it is not empty. With kStopAtLineEnd a CR
+// or LF ends the line; otherwise the whole text is one line. One pass over
+// the bytes: this is the loader's inner loop.
 template <bool kStopAtLineEnd>
-std::size_t CutLine(std::string_view text, SpecialBytes& special, std::size_t pos, std::optional<ScriptLine>& out) {
+std::size_t CutLine(std::string_view text, SpecialBytes& special, std::size_t pos, Pieces& pieces) {
+  pieces.clear();
   const std::size_t n = text.size();
   std::size_t start = pos;
   std::size_t end = n;
@@ -173,37 +211,53 @@ std::size_t CutLine(std::string_view text, SpecialBytes& special, std::size_t po
       }
       ++at;
     } else if (IsSeparatorAt(text, at)) {
-      const std::string_view stored = text.substr(start, at - start);
-      if (!out) {
-        out.emplace();
-        out->caption = Piece(stored);
-        out->columns.reserve(kColumnCount);
-      } else {
-        out->columns.push_back(Piece(stored));
-      }
+      pieces.add(text.substr(start, at - start));
+      pieces.separated = true;
       at += kFieldSeparator.size();
       start = at;
     } else {
       ++at;
     }
   }
-  if (out && start < end) out->columns.push_back(Piece(text.substr(start, end - start)));
+  if (start < end) pieces.add(text.substr(start, end - start));
   return end;
+}
+
+// Cuts every text line of `text`; `keep(pieces)` is called for each.
+template <typename Fn>
+void ForEachTextLine(std::string_view text, Fn&& keep) {
+  const std::size_t n = text.size();
+  SpecialBytes special(text);
+  Pieces pieces;
+  std::size_t pos = 0;
+  while (pos < n) {
+    pos = CutLine<true>(text, special, pos, pieces);
+    keep(pieces);
+    if (pos < n) pos += (text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n') ? 2 : 1;
+  }
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text) noexcept {
+  if (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) text.remove_prefix(utf8::kByteOrderMark.size());
+  return text;
 }
 
 }  // namespace
 
 std::vector<std::string> SplitFields(std::string_view textLine) {
-  std::vector<std::string> pieces;
-  ForEachPiece(textLine, [&](std::string_view stored) { pieces.push_back(Piece(stored)); });
-  return pieces;
+  SpecialBytes special(textLine);
+  Pieces pieces;
+  CutLine<false>(textLine, special, 0, pieces);
+  const std::span<const std::string_view> fields = pieces.fields();
+  return std::vector<std::string>(fields.begin(), fields.end());
 }
 
 std::optional<ScriptLine> ParseScriptLine(std::string_view textLine) {
-  std::optional<ScriptLine> line;
   SpecialBytes special(textLine);
-  CutLine<false>(textLine, special, 0, line);
-  return line;
+  Pieces pieces;
+  CutLine<false>(textLine, special, 0, pieces);
+  if (!pieces.separated) return std::nullopt;
+  return pieces.line();
 }
 
 void ReadScriptLine(std::vector<ScriptLine>& lines, std::string_view textLine) {
@@ -229,62 +283,72 @@ std::vector<std::string_view> SplitTextLines(std::string_view text) {
   return lines;
 }
 
-std::string ReadScriptText(const std::string& path) {
-  std::string text = ReadWholeFile(path);
-  if (text.compare(0, utf8::kByteOrderMark.size(), utf8::kByteOrderMark) == 0) {
-    text.erase(0, utf8::kByteOrderMark.size());
+namespace {
+
+// The UTF-8 text of a script file without its byte-order mark, handed to
+// `parse`; running out of memory fails the load with the file's name.
+template <typename Parse>
+auto ReadScript(const std::string& path, FileIdentity& identity, Parse&& parse) {
+  try {
+    const FileBytes bytes = ReadWholeFile(path, kMaxScriptSize, identity);
+    const std::string_view text = WithoutByteOrderMark(bytes.view());
+    if (!utf8::IsValid(text)) throw Error(std::string(kNoUnicodeMapping));
+    return parse(text);
+  } catch (const std::bad_alloc&) {
+    throw Error(CannotOpenFileMessage(path, std::strerror(ENOMEM)));
   }
-  if (!utf8::IsValid(text)) throw Error(std::string(kNoUnicodeMapping));
-  return text;
 }
 
+template <typename Parse>
+auto ReadScript(const std::string& path, Parse&& parse) {
+  FileIdentity identity;
+  return ReadScript(path, identity, std::forward<Parse>(parse));
+}
+
+}  // namespace
+
 std::vector<ScriptLine> ParseScriptText(std::string_view text) {
-  if (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) text.remove_prefix(utf8::kByteOrderMark.size());
+  text = WithoutByteOrderMark(text);
   std::vector<ScriptLine> lines;
-  std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (breaks == 0) breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-  lines.reserve(breaks + 1);
-  const std::size_t n = text.size();
-  SpecialBytes special(text);
-  std::size_t pos = 0;
-  while (pos < n) {
-    std::optional<ScriptLine> line;
-    pos = CutLine<true>(text, special, pos, line);
-    if (line) lines.push_back(std::move(*line));
-    if (pos < n) pos += (text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n') ? 2 : 1;
-  }
+  ForEachTextLine(text, [&lines](Pieces& pieces) {
+    if (pieces.separated) lines.push_back(pieces.line());
+  });
   return lines;
 }
 
-std::vector<ScriptLine> LoadScriptFile(const std::string& path) {
-  // Parse in place rather than copy the text without its byte-order mark.
-  const std::string bytes = ReadWholeFile(path);
-  std::string_view text = bytes;
-  if (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) text.remove_prefix(utf8::kByteOrderMark.size());
-  if (!utf8::IsValid(text)) throw Error(std::string(kNoUnicodeMapping));
-  return ParseScriptText(text);
+std::vector<ScriptLine> ParseEveryTextLine(std::string_view text) {
+  text = WithoutByteOrderMark(text);
+  std::vector<ScriptLine> lines;
+  ForEachTextLine(text, [&lines](Pieces& pieces) { lines.push_back(pieces.line()); });
+  return lines;
+}
+
+std::vector<ScriptLine> LoadScriptFile(const std::string& path) { return ReadScript(path, ParseScriptText); }
+
+std::vector<ScriptLine> LoadEveryTextLine(const std::string& path, FileIdentity& identity) {
+  return ReadScript(path, identity, ParseEveryTextLine);
 }
 
 std::string FormatScriptFile(const std::vector<ScriptLine>& lines) {
   std::size_t size = utf8::kByteOrderMark.size();
   for (const ScriptLine& line : lines) {
-    if (!line.complete()) throw Error(ListIndexOutOfBounds(static_cast<int>(line.columns.size())));
-    size += line.caption.size() + 11 * kFieldSeparator.size() + 2;
-    for (int c = 0; c < kColumnCount; ++c) size += line.columns[static_cast<std::size_t>(c)].size();
+    if (!line.complete()) throw Error(ListIndexOutOfBounds(line.columnCount()));
+    size += line.caption().size() + 11 * kFieldSeparator.size() + 2;
+    for (int c = 0; c < kColumnCount; ++c) size += line.column(c).size();
   }
   std::string out;
   out.reserve(size);
   out.append(utf8::kByteOrderMark);
   for (const ScriptLine& line : lines) {
-    AppendField(out, line.caption);
-    for (int c = 0; c < kColumnCount; ++c) AppendField(out, line.columns[static_cast<std::size_t>(c)]);
+    AppendField(out, line.caption());
+    for (int c = 0; c < kColumnCount; ++c) AppendField(out, line.column(c));
     out += "\r\n";
   }
   return out;
 }
 
 void WriteScriptFile(const std::string& path, const std::vector<ScriptLine>& lines) {
-  WriteFileAtomically(path, FormatScriptFile(lines));
+  SaveFile(path, FormatScriptFile(lines));
 }
 
 }  // namespace quenvale::model

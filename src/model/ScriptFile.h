@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/AtomicFile.h"
 #include "model/ScriptLine.h"
 
 namespace quenvale::model {
@@ -36,9 +37,6 @@ void ReadScriptLine(std::vector<ScriptLine>& lines, std::string_view textLine);
 // line; it does not open an empty one.
 std::vector<std::string_view> SplitTextLines(std::string_view text);
 
-// The whole file as UTF-8 text without its byte-order mark. Throws Error
-// "Cannot open file "%s". %s" or the UTF-8 mapping error.
-std::string ReadScriptText(const std::string& path);
 
 inline constexpr std::string_view kNoUnicodeMapping =
     "No mapping for the Unicode character exists in the target multi-byte code page";
@@ -47,15 +45,22 @@ inline constexpr std::string_view kNoUnicodeMapping =
 // leading byte-order mark is skipped, so ParseScriptText(FormatScriptFile(x))
 // gives x back for lines of ten or more columns.
 std::vector<ScriptLine> ParseScriptText(std::string_view text);
+// Every text line of the text, lines without a separator included, each cut
+// as SplitFields cuts it (first piece the caption): how sub-scripts read a
+// file, where such a line fails when it is reached.
+std::vector<ScriptLine> ParseEveryTextLine(std::string_view text);
 std::vector<ScriptLine> LoadScriptFile(const std::string& path);
+// ParseEveryTextLine of a file, read as LoadScriptFile reads it, and the
+// identity of the file it read.
+std::vector<ScriptLine> LoadEveryTextLine(const std::string& path, FileIdentity& identity);
 
 // The file content for `lines`: byte-order mark, one text line per script
 // line ending with CR LF. Throws Error "List index out of bounds (%d)" for a
 // line with fewer than ten columns.
 std::string FormatScriptFile(const std::vector<ScriptLine>& lines);
 
-// Formats first, then replaces the file atomically, keeping its permissions.
-// Throws Error "Cannot create file "%s". %s"; the file is then unchanged.
+// Formats first, then saves with SaveFile (AtomicFile.h). Throws Error
+// "Cannot create file "%s". %s".
 void WriteScriptFile(const std::string& path, const std::vector<ScriptLine>& lines);
 
 }  // namespace quenvale::model

@@ -1,5 +1,6 @@
 #include "model/Utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -37,12 +38,17 @@ bool IsValid(std::string_view text) noexcept {
   while (p < end) {
     const unsigned char c = *p;
     if (c < 0x80) {
-      // Skip ASCII eight bytes at a time: scripts are mostly ASCII.
+      // Skip ASCII eight bytes at a time, scripts being mostly ASCII, up to
+      // the first byte that is not.
       ++p;
       while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL) break;
+        const std::uint64_t high = word & 0x8080808080808080ULL;
+        if (high != 0) {
+          if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(high) / 8;
+          break;
+        }
         p += 8;
       }
       continue;

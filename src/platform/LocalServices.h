@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "model/AtomicFile.h"
 
 #include "platform/Services.h"
 
@@ -19,9 +23,18 @@ class SteadyClock final : public Clock {
 class PosixFileSystem final : public FileSystem {
  public:
   bool isRegularFile(const std::string& path) override;
-  bool copyFile(const std::string& from, const std::string& to) override;
+  bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) override;
   bool deleteFile(const std::string& path) override;
-  std::string readScriptText(const std::string& path) override;
+  std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
+
+ private:
+  // The sub-scripts some caller holds, by the identity of the file read.
+  struct Held {
+    FileIdentity identity;
+    std::weak_ptr<const SubScript> lines;
+  };
+  std::mutex heldLock_;
+  std::vector<Held> held_;
 };
 
 // Starts `argv` and does not wait for it: argv[0] is looked up on PATH when

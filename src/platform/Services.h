@@ -1,12 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "model/ScriptLine.h"
 
 namespace quenvale::platform {
 
 class StopSignal;
+
+using SubScript = std::vector<model::ScriptLine>;
 
 // Opens a file, program or address with its associated handler. The target is
 // handed over as one argument, never to a shell.
@@ -41,11 +47,17 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // A regular file, links followed.
   virtual bool isRegularFile(const std::string& path) = 0;
-  // Replaces an existing destination.
-  virtual bool copyFile(const std::string& from, const std::string& to) = 0;
+  // Replaces an existing destination; the copy carries no setuid or setgid
+  // bit. Stop ends a long copy; a copy that fails or is stopped leaves no
+  // partial destination.
+  virtual bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) = 0;
   virtual bool deleteFile(const std::string& path) = 0;
-  // A script file's UTF-8 text without its byte-order mark; throws Error.
-  virtual std::string readScriptText(const std::string& path) = 0;
+  // Every text line of a script file, cut into fields (model::
+  // ParseEveryTextLine): what RunScriptFile performs. Throws Error. Lines
+  // are shared: while one caller holds those of a file, reading the
+  // unchanged file again gives the same lines, so a script nested in itself
+  // is held once.
+  virtual std::shared_ptr<const SubScript> readSubScript(const std::string& path) = 0;
 };
 
 // The plain modal message box of "SHOW MESSAGE"; returns when it is closed.

@@ -193,7 +193,7 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
   } else if (lvKeyBoard == m::kCopyFile) {
     const std::string destination = std::string(lvY) + "/" + FileNameOf(lvX);
     std::lock_guard lock(actionLock_);
-    services_.files.copyFile(std::string(lvX), destination);
+    services_.files.copyFile(std::string(lvX), destination, stop);
   } else if (lvKeyBoard == m::kDeleteFile) {
     std::lock_guard lock(actionLock_);
     services_.files.deleteFile(std::string(lvX));
@@ -240,18 +240,15 @@ void ActionExecutor::RunScriptFile(const std::string& path, StopSignal& stop, in
     throw Error("Sub-scripts nested more than " + std::to_string(maxNesting_) + " deep: \"" + path +
                 "\" was not run");
   }
-  const std::string text = services_.files.readScriptText(path);
-  const std::vector<std::string_view> lines = m::SplitTextLines(text);
-  for (std::size_t k = 0; k < lines.size(); ++k) {
+  const std::shared_ptr<const platform::SubScript> lines = services_.files.readSubScript(path);
+  for (std::size_t k = 0; k < lines->size(); ++k) {
     if (stop.requested()) return;
     const Location here{path, static_cast<int>(k + 1)};
     try {
-      const std::vector<std::string> f = m::SplitFields(lines[k]);
-      if (f.size() < m::kColumnCount + 1) {
-        throw Error(m::ListIndexOutOfBounds(f.empty() ? 0 : static_cast<int>(f.size()) - 1));
-      }
-      // Field 0 is the line number; fields 1 to 10 are the columns.
-      const auto col = [&f](int column) -> const std::string& { return f[static_cast<std::size_t>(column) + 1]; };
+      // The caption is the line number; the columns follow.
+      const m::ScriptLine& line = (*lines)[k];
+      if (!line.complete()) throw Error(m::ListIndexOutOfBounds(line.columnCount()));
+      const auto col = [&line](int column) { return line.column(column); };
       const int wait = ParseInt(col(m::lvDelay));
       if (wait > 0 && !services_.clock.sleepFor(wait, stop)) return;
       Execute(col(m::lvKeyBoard), col(m::lvX), col(m::lvY), col(m::lvButton), col(m::lvTitle), col(m::lvFilter),

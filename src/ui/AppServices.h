@@ -22,7 +22,8 @@ struct AppServices {
   platform::FileSystem& files;
   platform::Shell& shell;
   Prompts& prompts;
-  // The folder of config.ini and HideAndShow.ini: the current directory.
+  // The folder of config.ini and HideAndShow.ini (config::ConfigFolder);
+  // made by the first write.
   std::string configDir;
 };
 

@@ -68,6 +68,28 @@ case_save_as_into_missing_folder() {
   expect_status 1
   expect_err "quenvale-play: Cannot create file \"$work/no/out.ini\". No such file or directory"
 }
+case_save_as_never_replaces_what_is_not_a_file() {
+  mkfifo "$work/fifo"
+  run --save-as "$work/fifo" "$data/every_kind.ini"
+  expect_status 1
+  expect_err "quenvale-play: Cannot create file \"$work/fifo\". No program is reading this FIFO"
+  [[ -p $work/fifo ]] || fail "the FIFO was replaced"
+  ln -s loop2 "$work/loop"
+  ln -s loop "$work/loop2"
+  run --save-as "$work/loop" "$data/every_kind.ini"
+  expect_status 1
+  expect_err "quenvale-play: Cannot create file \"$work/loop\". Too many levels of symbolic links"
+  [[ -L $work/loop ]] || fail "the link was replaced"
+  # A private null device (root only): written through, still a device.
+  if mknod "$work/null" c 1 3 2>/dev/null; then
+    run --save-as "$work/null" "$data/every_kind.ini"
+    expect_status 0
+    [[ -c $work/null ]] || fail "the device was replaced"
+  fi
+  run --list "$work/fifo"
+  expect_status 1
+  expect_err "quenvale-play: Cannot open file \"$work/fifo\". Not a regular file"
+}
 case_not_utf8() {
   run --list "$data/not_utf8.ini"
   expect_status 1; expect_out_empty

@@ -2,6 +2,7 @@
 # The command line of the window program.
 #   quenvale_test.sh PROGRAM help       (no display needed)
 #   quenvale_test.sh PROGRAM usage      (on a display: Qt's options are read first)
+#   quenvale_test.sh PROGRAM config     (on a display: where config.ini is written)
 set -u
 program=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -29,5 +30,52 @@ case $2 in
     grep -q "^Try 'quenvale --help' for more information.$" "$err" || fail "no pointer to --help"
     "$program" --config-dir >"$out" 2>"$err"
     [[ $? == 2 ]] || fail "--config-dir without a folder"
+    ;;
+  config)
+    # A file named on the command line enters the recent list: the first
+    # write of config.ini, which makes its folder.
+    dir=$(mktemp -d)
+    trap 'rm -f "$out" "$err"; rm -rf "$dir"' EXIT
+    printf '\xef\xbb\xbf' >"$dir/a.ini"
+    written() {  # FOLDER ARGS...: start quenvale, wait for FOLDER/config.ini, stop it
+      local folder=$1
+      shift
+      (cd "$dir" && exec "$program" "$@" "$dir/a.ini") >"$out" 2>"$err" &
+      local pid=$!
+      for _ in $(seq 200); do
+        [[ -s $folder/config.ini ]] && break
+        sleep 0.1
+      done
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      grep -q "^0=$dir/a.ini" "$folder/config.ini" 2>/dev/null || fail "no recent entry in $folder: $(cat "$err")"
+    }
+    HOME=$dir/home XDG_CONFIG_HOME= written "$dir/home/.config/quenvale"
+    [[ $(stat -c %a "$dir/home/.config/quenvale") == 700 ]] || fail "folder mode"
+    XDG_CONFIG_HOME=$dir/xdg written "$dir/xdg/quenvale"
+    written "$dir/chosen" --config-dir "$dir/chosen"
+    written "$dir" --config-dir .
+    # Whatever config.ini is, the window comes up: a FIFO nobody writes, an
+    # endless device and a huge file are no usable configuration.
+    starts() {  # FOLDER: start quenvale on it, wait for its main window, stop it
+      "$program" --config-dir "$1" >"$out" 2>"$err" &
+      local pid=$!
+      local shown=
+      for _ in $(seq 100); do
+        if xdotool search --onlyvisible --pid "$pid" --name '^Quenvale' >/dev/null 2>&1; then
+          shown=1
+          break
+        fi
+        sleep 0.1
+      done
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      [[ -n $shown ]] || fail "no window with config.ini $(stat -c %F "$1/config.ini"): $(cat "$err")"
+    }
+    mkdir "$dir/fifo" "$dir/zero" "$dir/huge"
+    mkfifo "$dir/fifo/config.ini"
+    ln -s /dev/zero "$dir/zero/config.ini"
+    truncate -s 1G "$dir/huge/config.ini"
+    for folder in fifo zero huge; do starts "$dir/$folder"; done
     ;;
 esac

@@ -1,12 +1,15 @@
 #include "config/Settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 #include "model/Error.h"
+#include "model/IniFile.h"
 
 namespace quenvale::config {
 namespace {
@@ -120,11 +123,31 @@ TEST_F(SettingsFile, UnusableValuesFallBackOneByOne) {
   }
 }
 
-TEST_F(SettingsFile, UnreadableFileCountsAsAbsent) {
-  fs::create_directories(fs::path(dir()) / "config.ini");
-  EXPECT_FALSE(ReadSettings(dir(), styles_).has_value());
-  EXPECT_EQ(StoredHotKeyText(dir(), kGetPosHotKey), "F4");
-  EXPECT_THROW(SaveSettings(dir(), Settings{}), Error);
+// Whatever config.ini is, the program starts with its defaults, at once, and
+// a save never replaces it.
+TEST_F(SettingsFile, UnusableFileCountsAsAbsent) {
+  const fs::path config = fs::path(dir()) / "config.ini";
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"directory", [&] { fs::create_directories(config); }},
+      {"FIFO nobody writes", [&] { ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0); }},
+      {"endless device", [&] { fs::create_symlink("/dev/zero", config); }},
+      {"huge file",
+       [&] {
+         write("[Settings]\r\nPlayHK=F9\r\n");
+         fs::resize_file(config, kMaxIniSize + 1);
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(config);
+    make();
+    const fs::file_type type = fs::symlink_status(config).type();
+    EXPECT_TRUE(ConfigExists(dir()));
+    EXPECT_FALSE(ReadSettings(dir(), styles_).has_value());
+    EXPECT_EQ(StoredHotKeyText(dir(), kPlayHotKey), "F5");
+    EXPECT_THROW(SaveSettings(dir(), Settings{}), Error);
+    EXPECT_EQ(fs::symlink_status(config).type(), type);
+  }
 }
 
 TEST_F(SettingsFile, HotKeysByIdFollowTheRegistrationOrder) {

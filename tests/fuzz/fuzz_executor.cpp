@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +32,13 @@ class MemoryFiles final : public quenvale::platform::FileSystem {
  public:
   MemoryFiles(std::string sub, StopSignal& stop) : sub_(std::move(sub)), stop_(stop) {}
   bool isRegularFile(const std::string& path) override { return path == "sub.ini"; }
-  bool copyFile(const std::string& from, const std::string&) override { return from == "sub.ini"; }
+  bool copyFile(const std::string& from, const std::string&, StopSignal&) override { return from == "sub.ini"; }
   bool deleteFile(const std::string&) override { return false; }
-  std::string readScriptText(const std::string& path) override {
+  std::shared_ptr<const quenvale::platform::SubScript> readSubScript(const std::string& path) override {
     if (++reads_ >= kStopAfterReads) stop_.request();
     if (path != "sub.ini") throw quenvale::Error("Cannot open file \"" + path + "\". No such file or directory");
     if (!quenvale::utf8::IsValid(sub_)) throw quenvale::Error("not UTF-8");
-    return sub_;
+    return std::make_shared<const quenvale::platform::SubScript>(quenvale::model::ParseEveryTextLine(sub_));
   }
 
  private:

@@ -22,7 +22,7 @@ std::vector<ScriptLine> Savable(const std::vector<ScriptLine>& lines) {
   std::vector<ScriptLine> out;
   for (const ScriptLine& line : lines) {
     if (!line.complete()) continue;
-    out.emplace_back(line.caption, std::vector<std::string>(line.columns.begin(), line.columns.begin() + kColumnCount));
+    out.emplace_back(line.caption(), line.tenColumns());
   }
   return out;
 }
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto line = ParseScriptLine(text);
   Require(line.has_value() == (text.find(kFieldSeparator) != std::string_view::npos));
   if (line) {
-    Require(!pieces.empty() && pieces.front() == line->caption);
-    Require(std::vector<std::string>(pieces.begin() + 1, pieces.end()) == line->columns);
+    Require(!pieces.empty() && pieces.front() == line->caption());
+    Require(std::vector<std::string>(pieces.begin() + 1, pieces.end()) == line->allColumns());
   }
 
   // A whole file: the same lines as reading it line by line, and what it
@@ -74,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A short line fails the save with its first missing column.
   if (!lines.empty()) {
-    lines.back().columns.resize(provider.remaining_bytes() % kColumnCount);
+    const ScriptLine full = lines.back();
+    std::vector<std::string> shorter = full.allColumns();
+    shorter.resize(provider.remaining_bytes() % kColumnCount);
+    lines.back() = ScriptLine(full.caption(), shorter);
     try {
       FormatScriptFile(lines);
       Require(false);

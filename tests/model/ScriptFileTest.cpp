@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/AtomicFile.h"
 #include "model/Error.h"
 #include "model/ScriptFile.h"
 #include "support/Files.h"
@@ -83,6 +86,26 @@ TEST(SplitFieldsTest, KeepsEmptyPiecesAndDropsOnlyAnEmptyTail) {
   EXPECT_EQ(SplitFields("a</></>b"), (Strings{"a", "", "b"}));
   EXPECT_EQ(SplitFields("a</></>"), (Strings{"a", ""}));
   EXPECT_EQ(SplitFields("</></>"), (Strings{"", ""}));
+}
+
+// How sub-scripts read a file: one line per text line, as SplitFields cuts it.
+TEST(ParseEveryTextLineTest, KeepsEveryTextLineCutAsSplitFieldsCutsIt) {
+  for (const std::string& text : {kBom + kSampleText, std::string("a</>b\n\nstray text\r\n</>\r<%>x%0Ay</>\n"),
+                                 std::string("\n"), std::string("only text")}) {
+    const std::vector<ScriptLine> lines = ParseEveryTextLine(text);
+    const auto textLines = SplitTextLines(std::string_view(text).substr(text.starts_with(kBom) ? 3 : 0));
+    ASSERT_EQ(lines.size(), textLines.size()) << text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Strings fields = lines[i].allColumns();
+      fields.insert(fields.begin(), std::string(lines[i].caption()));
+      const Strings expected = SplitFields(textLines[i]);
+      if (expected.empty()) {
+        EXPECT_EQ(lines[i], ScriptLine());
+      } else {
+        EXPECT_EQ(fields, expected) << textLines[i];
+      }
+    }
+  }
 }
 
 TEST(SplitTextLinesTest, AcceptsEveryLineEnd) {
@@ -170,7 +193,11 @@ TEST(FieldEncodingTest, AwkwardTextsSurviveFormatAndParse) {
     // In every position of a line, the caption included.
     for (std::size_t at = 0; at <= 10; ++at) {
       ScriptLine line("1", Strings(10, "v"));
-      (at == 0 ? line.caption : line.columns[at - 1]) = text;
+      if (at == 0) {
+        line.setCaption(text);
+      } else {
+        line.setColumn(static_cast<int>(at) - 1, text);
+      }
       EXPECT_EQ(ParseScriptText(FormatScriptFile({line, line})), (std::vector<ScriptLine>{line, line}))
           << testing::PrintToString(text) << " at field " << at;
     }
@@ -262,6 +289,55 @@ TEST_F(ScriptFileOnDiskTest, FilesThatCannotBeReadNameThePathAndTheReason) {
   }
 }
 
+// Nothing that could block, never end or fill the memory is read.
+TEST_F(ScriptFileOnDiskTest, OnlyRegularFilesUpToTheLimitAreRead) {
+  const std::string fifo = dir.file("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = dir.file("huge.ini");
+  WriteBytes(huge, kBom + kSampleText);
+  std::filesystem::resize_file(huge, kMaxScriptSize + 1);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {fifo, "Not a regular file"},
+      {"/dev/zero", "Not a regular file"},
+      {huge, "The file is too large (more than 256 MiB)"},
+  };
+  for (const auto& [file, reason] : cases) {
+    try {
+      LoadScriptFile(file);
+      ADD_FAILURE() << "loaded " << file;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + file + "\". " + reason);
+    }
+    FileIdentity identity;
+    EXPECT_THROW(LoadEveryTextLine(file, identity), Error) << file;
+  }
+}
+
+// A script that memory cannot hold fails with the file's name, never with
+// the allocator's own words.
+TEST_F(ScriptFileOnDiskTest, RunningOutOfMemoryNamesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer does not let allocations fail";
+#else
+  WriteBytes(path, kSampleText);
+  std::filesystem::resize_file(path, 200 << 20);
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string result = quenvale::test::RunUnprivileged([&] {
+    const struct rlimit limit {64 << 20, 64 << 20};
+    ::setrlimit(RLIMIT_DATA, &limit);
+    try {
+      LoadScriptFile(path);
+      return std::string("loaded");
+    } catch (const Error& e) {
+      return std::string(e.what());
+    } catch (const std::exception& e) {
+      return std::string("not an Error: ") + e.what();
+    }
+  });
+  EXPECT_EQ(result, "Cannot open file \"" + path + "\". Cannot allocate memory");
+#endif
+}
+
 TEST_F(ScriptFileOnDiskTest, UnreadableFileFails) {
   WriteBytes(path, kBom + kSampleText);
   ::chmod(dir.path().c_str(), 0755);
@@ -341,18 +417,33 @@ TEST_F(ScriptFileOnDiskTest, SaveOntoADirectoryFails) {
   }
 }
 
-// Saves as an unprivileged user where the file or its folder may not be
-// written; the old file must stay whole and no temporary file may remain.
+// Saves as an unprivileged user that may not write the file, or whose write
+// fails half way (a file size limit): the old file stays whole and no
+// temporary file remains.
 TEST_F(ScriptFileOnDiskTest, FailedSaveLeavesTheOldFile) {
   struct Case {
+    const char* name;
     unsigned dirMode, fileMode;
+    bool sizeLimit;
+    std::string reason;
   };
-  for (const Case c : {Case{0555, 0666}, Case{0777, 0444}}) {
+  const Case cases[] = {{"read-only file", 0777, 0444, false, "Permission denied"},
+                        {"read-only file and folder", 0555, 0444, false, "Permission denied"},
+                        {"write cut short", 0777, 0644, true, "File too large"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ::chmod(dir.path().c_str(), 0755);
     WriteBytes(path, "old content");
     ::chmod(path.c_str(), c.fileMode);
+    // The user's own file, so that the save makes a new one.
+    [[maybe_unused]] const int owned = ::chown(path.c_str(), 65534, 65534);
     ::chmod(dir.path().c_str(), c.dirMode);
     const std::string result = quenvale::test::RunUnprivileged([&] {
+      if (c.sizeLimit) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
       try {
         WriteScriptFile(path, SampleLines());
         return std::string("saved");
@@ -360,7 +451,7 @@ TEST_F(ScriptFileOnDiskTest, FailedSaveLeavesTheOldFile) {
         return std::string(e.what());
       }
     });
-    EXPECT_EQ(result, "Cannot create file \"" + path + "\". Permission denied") << std::oct << c.dirMode;
+    EXPECT_EQ(result, "Cannot create file \"" + path + "\". " + c.reason);
     EXPECT_EQ(ReadBytes(path), "old content");
     EXPECT_EQ(quenvale::test::Mode(path), c.fileMode);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

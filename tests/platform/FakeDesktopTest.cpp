@@ -24,7 +24,7 @@ TEST(FakeDesktop, RecordsCallsInTheDryRunFormat) {
   desk.AU3_WinMove("T", "", 1, 2, 3, 4);
   desk.AU3_Shutdown(64);
   desk.sleepFor(1000, stop);
-  desk.copyFile("/nonexistent/b.txt", "/out/b.txt");
+  desk.copyFile("/nonexistent/b.txt", "/out/b.txt", stop);
   desk.deleteFile("/nonexistent/b.txt");
   desk.open("https://example.org");
   desk.showMessage("say \"hi\"\\\n\ttab\x01 ở");
@@ -164,15 +164,16 @@ TEST(FakeDesktop, WindowWaitSeesAWindowAppear) {
 TEST(FakeDesktop, FilesInMemoryAndOnDisk) {
   FakeDesktop desk;
   desk.addFile("/m/a.ini", "\xEF\xBB\xBF" "1</>x</>");
-  EXPECT_EQ(desk.readScriptText("/m/a.ini"), "1</>x</>");
+  EXPECT_EQ(*desk.readSubScript("/m/a.ini"), (SubScript{model::ScriptLine("1", std::vector<std::string>{"x"})}));
   EXPECT_TRUE(desk.isRegularFile("/m/a.ini"));
-  EXPECT_TRUE(desk.copyFile("/m/a.ini", "/m/b.ini"));
+  StopSignal stop;
+  EXPECT_TRUE(desk.copyFile("/m/a.ini", "/m/b.ini", stop));
   EXPECT_EQ(desk.fileInMemory("/m/b.ini"), "\xEF\xBB\xBF" "1</>x</>");
   EXPECT_TRUE(desk.deleteFile("/m/a.ini"));
   EXPECT_FALSE(desk.isRegularFile("/m/a.ini"));
   desk.addFile("/m/bad.ini", "caf\xE9");
-  EXPECT_THROW(desk.readScriptText("/m/bad.ini"), Error);
-  EXPECT_THROW(desk.readScriptText("/nonexistent/x.ini"), Error);
+  EXPECT_THROW(desk.readSubScript("/m/bad.ini"), Error);
+  EXPECT_THROW(desk.readSubScript("/nonexistent/x.ini"), Error);
   // A real file is seen but never touched.
   EXPECT_FALSE(desk.isRegularFile("/"));
   char path[] = "/tmp/quenvale-fake-XXXXXX";
@@ -181,7 +182,7 @@ TEST(FakeDesktop, FilesInMemoryAndOnDisk) {
   ::close(fd);
   EXPECT_TRUE(desk.isRegularFile(path));
   EXPECT_TRUE(desk.deleteFile(path));
-  EXPECT_TRUE(desk.copyFile(path, std::string(path) + ".copy"));
+  EXPECT_TRUE(desk.copyFile(path, std::string(path) + ".copy", stop));
   EXPECT_EQ(::access(path, F_OK), 0);
   EXPECT_NE(::access((std::string(path) + ".copy").c_str(), F_OK), 0);
   ::unlink(path);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "model/Error.h"
 #include "run/RunRig.h"
@@ -92,10 +95,16 @@ TEST(SubScripts, FailuresNameTheFileAndLineOfEachLevel) {
   }
 }
 
+// Also what is not a regular file: a FIFO that nothing writes would never
+// end, a device never stops giving bytes.
 TEST(SubScripts, UnreadableFileFailsTheCallingLine) {
   Rig rig;
   rig.desk.addFile("/latin1.ini", "1</>SHOW MESSAGE</>caf\xE9</>");
-  for (const std::string path : {"/nonexistent/q.ini", "/latin1.ini"}) {
+  char dir[] = "/tmp/quenvale-fifo-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/sub.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string path : {"/nonexistent/q.ini", "/latin1.ini", "/dev/zero", fifo.c_str()}) {
     try {
       rig.run(Keyword("RUN SCRIPT", path, "1"));
       ADD_FAILURE() << path;
@@ -105,6 +114,7 @@ TEST(SubScripts, UnreadableFileFailsTheCallingLine) {
       EXPECT_FALSE(std::string(e.what()).empty());
     }
   }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SubScripts, ScriptRunningItselfStopsAtTheNestingLimit) {

@@ -11,7 +11,7 @@
 namespace quenvale::model {
 
 inline void PrintTo(const ScriptLine& line, std::ostream* os) {
-  *os << ::testing::PrintToString(line.caption) << " " << ::testing::PrintToString(line.columns);
+  *os << ::testing::PrintToString(std::string(line.caption())) << " " << ::testing::PrintToString(line.allColumns());
 }
 
 }  // namespace quenvale::model

@@ -139,7 +139,7 @@ TEST_F(ActionDialogs, AddModeAppendsTheLineOfEachDialog) {
     EXPECT_FALSE(dialog->isVisible()) << c.what;
     EXPECT_EQ(informs(), std::vector<QString>{}) << c.what;
     ASSERT_EQ(script.lines.size(), 3u) << c.what;
-    EXPECT_EQ(script.lines[2].caption, "3") << c.what;
+    EXPECT_EQ(script.lines[2].caption(), "3") << c.what;
     EXPECT_EQ(script.lines[2].tenColumns(), c.expected) << c.what;
     EXPECT_EQ(script.caption, QStringLiteral("Kịch bản 0 *")) << c.what;
   }

@@ -296,7 +296,7 @@ TEST_F(ColorDialog, EachFormLaysOutItsLine) {
     click(dialog.get(), "Button2");
     EXPECT_FALSE(dialog->isVisible()) << c.what;
     ASSERT_EQ(script.lines.size(), 2u) << c.what;
-    EXPECT_EQ(script.lines[1].caption, "2") << c.what;
+    EXPECT_EQ(script.lines[1].caption(), "2") << c.what;
     Cols expected = Line("COLOR PIXEL", c.expected).tenColumns();
     expected[model::lvDelay] = "100";
     EXPECT_EQ(script.lines[1].tenColumns(), expected) << c.what;
@@ -336,7 +336,7 @@ TEST_F(ColorDialog, EditingAComparisonLineRestoresItAndWritesItBackWithTheWait) 
   Cols expected = ss.tenColumns();
   expected[model::lvDelay] = "75";
   EXPECT_EQ(script.lines[4].tenColumns(), expected);
-  EXPECT_EQ(script.lines[4].caption, "5");
+  EXPECT_EQ(script.lines[4].caption(), "5");
   EXPECT_TRUE(script.modified());
 
   // The next opening from the item starts on "=" with the "giống" caption.
@@ -367,7 +367,7 @@ TEST_F(ColorDialog, EditingConditionAndWaitLinesRoundTrips) {
     script.edit(0);
     dialog = std::make_unique<TForm_Color>(script, prompts, desk);
     dialog->show();
-    if (line.columns[model::lvClass] == "WAIT") {
+    if (line.column(model::lvClass) == "WAIT") {
       EXPECT_EQ(dialog->PageControl2->currentWidget(), dialog->TabSheet2);
       EXPECT_EQ(dialog->edt_ToaDoWait->text(), QStringLiteral("3, 4"));
       EXPECT_EQ(dialog->edt_MaMauWait->text(), QStringLiteral("0"));
@@ -378,7 +378,7 @@ TEST_F(ColorDialog, EditingConditionAndWaitLinesRoundTrips) {
       EXPECT_TRUE(dialog->GroupBox4->isEnabled());
     }
     click(dialog.get(), "Button2");
-    EXPECT_EQ(script.lines[0].tenColumns(), line.tenColumns()) << line.columns[model::lvClass];
+    EXPECT_EQ(script.lines[0].tenColumns(), line.tenColumns()) << line.column(model::lvClass);
   }
 }
 

@@ -120,10 +120,10 @@ TEST_F(DialogWiring, EditingALineThroughTheWindowRewritesItAndMarksTheTab) {
   });
   form->editLineAt(cellCentre(1, 5));
   const model::ScriptLine& line = model->lines()[1];
-  EXPECT_EQ(line.caption, "2");
-  EXPECT_EQ(line.columns[model::lvKeyBoard], "CLOSE WINDOW");
-  EXPECT_EQ(line.columns[model::lvX], "Máy tính");
-  EXPECT_EQ(line.columns[model::lvNote], "");
+  EXPECT_EQ(line.caption(), "2");
+  EXPECT_EQ(line.column(model::lvKeyBoard), "CLOSE WINDOW");
+  EXPECT_EQ(line.column(model::lvX), "Máy tính");
+  EXPECT_EQ(line.column(model::lvNote), "");
   EXPECT_EQ(form->tabCaption(0), QStringLiteral("Kịch bản 0 *"));
 }
 
@@ -165,10 +165,10 @@ TEST_F(DialogWiring, AnEditThenAnAddFromThePanelAppendsAndLeavesTheEditedLine) {
   });
   QMetaObject::invokeMethod(form->findChild<QObject*>(QStringLiteral("btnDelFile")), "click");
   ASSERT_EQ(model->lineCount(), 2);
-  EXPECT_EQ(model->lines()[0].columns[model::lvKeyBoard], "COPY FILE");
-  EXPECT_EQ(model->lines()[1].caption, "2");
-  EXPECT_EQ(model->lines()[1].columns[model::lvKeyBoard], "DELETE FILE");
-  EXPECT_EQ(model->lines()[1].columns[model::lvX], "/tmp/gone.txt");
+  EXPECT_EQ(model->lines()[0].column(model::lvKeyBoard), "COPY FILE");
+  EXPECT_EQ(model->lines()[1].caption(), "2");
+  EXPECT_EQ(model->lines()[1].column(model::lvKeyBoard), "DELETE FILE");
+  EXPECT_EQ(model->lines()[1].column(model::lvX), "/tmp/gone.txt");
 }
 
 }  // namespace

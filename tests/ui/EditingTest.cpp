@@ -210,7 +210,7 @@ class EditCommand : public UiFixture {
     return v->viewport()->mapTo(form.get(), v->visualRect(form->activeModel()->index(row, column)).topLeft());
   }
   std::string cell(int tab, int row, model::Column column) {
-    return form->LV(tab)->scriptModel()->lines()[static_cast<std::size_t>(row)].columnOrEmpty(column);
+    return std::string(form->LV(tab)->scriptModel()->lines()[static_cast<std::size_t>(row)].columnOrEmpty(column));
   }
 };
 

@@ -190,7 +190,7 @@ TEST_F(FileDialogs, EditModeRewritesEveryColumnAndClearsTheNote) {
     dialog->show();
     click(dialog.get(), "OK");
     EXPECT_FALSE(dialog->isVisible()) << c.what;
-    EXPECT_EQ(script.lines[1].caption, "2") << c.what;
+    EXPECT_EQ(script.lines[1].caption(), "2") << c.what;
     EXPECT_EQ(script.lines[1].tenColumns(), c.expected) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
   }
@@ -203,7 +203,7 @@ TEST_F(FileDialogs, EditModeRewritesEveryColumnAndClearsTheNote) {
   del.edtPathName->clear();
   click(&del, "OK");
   EXPECT_TRUE(informs().empty());
-  EXPECT_EQ(script.lines[0].columns[model::lvX], "");
+  EXPECT_EQ(script.lines[0].column(model::lvX), "");
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(OtherDialogs, EditModeKeepsTheNoteExceptForRunScript) {
     for (const auto& [field, value] : c.shown) EXPECT_EQ(text(dialog.get(), field), value) << c.what << " " << field;
     click(dialog.get(), "Button2");
     EXPECT_FALSE(dialog->isVisible()) << c.what;
-    EXPECT_EQ(script.lines[3].caption, "4") << c.what;
+    EXPECT_EQ(script.lines[3].caption(), "4") << c.what;
     EXPECT_EQ(script.lines[3].tenColumns(), c.expected) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
   }

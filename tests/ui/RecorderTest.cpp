@@ -36,8 +36,8 @@ class RecorderTest : public UiFixture {
   std::vector<std::vector<std::string>> lines(int tab) const {
     std::vector<std::vector<std::string>> out;
     for (const auto& l : form->LV(tab)->scriptModel()->lines()) {
-      std::vector<std::string> row{l.caption};
-      for (int c = 0; c < model::kColumnCount; ++c) row.push_back(l.columnOrEmpty(c));
+      std::vector<std::string> row{std::string(l.caption())};
+      for (int c = 0; c < model::kColumnCount; ++c) row.emplace_back(l.columnOrEmpty(c));
       out.push_back(row);
     }
     return out;

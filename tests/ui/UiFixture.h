@@ -83,12 +83,12 @@ class UiFixture : public ::testing::Test {
   // The first-column key texts of the active tab.
   std::vector<std::string> keys() const {
     std::vector<std::string> out;
-    for (const auto& l : form->activeModel()->lines()) out.push_back(l.columnOrEmpty(model::lvKeyBoard));
+    for (const auto& l : form->activeModel()->lines()) out.emplace_back(l.columnOrEmpty(model::lvKeyBoard));
     return out;
   }
   std::vector<std::string> captions() const {
     std::vector<std::string> out;
-    for (const auto& l : form->activeModel()->lines()) out.push_back(l.caption);
+    for (const auto& l : form->activeModel()->lines()) out.emplace_back(l.caption());
     return out;
   }
 

@@ -156,7 +156,7 @@ TEST_F(WindowDialogs, EditModeFillsTheFieldsAndRewritesEveryColumn) {
     EXPECT_FALSE(dialog->isVisible()) << c.what;
     EXPECT_TRUE(prompts.shown.empty()) << c.what;
     ASSERT_EQ(script.lines.size(), 3u) << c.what;
-    EXPECT_EQ(script.lines[2].caption, "3") << c.what;
+    EXPECT_EQ(script.lines[2].caption(), "3") << c.what;
     EXPECT_EQ(script.lines[2].tenColumns(), c.expected) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
   }
@@ -231,8 +231,8 @@ TEST_F(WindowDialogs, TheBranchDialogOpensOnOtherwiseAndBrowsesIntoTheTabShown) 
   type(dialog.get(), "cbbListWin", QStringLiteral("Calc"));
   click(dialog.get(), "OK");
   ASSERT_EQ(script.lines.size(), 1u);
-  EXPECT_EQ(script.lines[0].columns[model::lvY], "");
-  EXPECT_EQ(script.lines[0].columns[model::lvButton], "/s/else.ini");
+  EXPECT_EQ(script.lines[0].column(model::lvY), "");
+  EXPECT_EQ(script.lines[0].column(model::lvButton), "/s/else.ini");
 
   // The tab shown last is shown again; "Chạy kịch bản " with no path writes nothing.
   dialog->show();
@@ -240,7 +240,7 @@ TEST_F(WindowDialogs, TheBranchDialogOpensOnOtherwiseAndBrowsesIntoTheTabShown) 
   pages->RadioButton2->setChecked(true);
   pages->Edit1->clear();
   click(dialog.get(), "OK");
-  EXPECT_EQ(script.lines[1].columns[model::lvY], "");
+  EXPECT_EQ(script.lines[1].column(model::lvY), "");
 }
 
 TEST_F(WindowDialogs, EditingABranchLineSetsTheRadiosAndEnablesXong) {

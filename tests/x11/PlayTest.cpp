@@ -154,7 +154,7 @@ TEST_F(PlayTest, StopEndsAColourWaitAndAWindowWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     runner->requestStop();
     runner->join();
-    EXPECT_EQ(outcome.end, run::RunEnd::Stopped) << row.columns[0];
+    EXPECT_EQ(outcome.end, run::RunEnd::Stopped) << row.column(0);
   }
 }
 

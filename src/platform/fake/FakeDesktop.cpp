@@ -557,7 +557,7 @@ bool FakeDesktop::isRegularFile(const std::string& path) {
   return PosixFileSystem().isRegularFile(path);
 }
 
-bool FakeDesktop::copyFile(const std::string& from, const std::string& to) {
+bool FakeDesktop::copyFile(const std::string& from, const std::string& to, StopSignal&) {
   {
     std::lock_guard lock(mutex_);
     recordLocked("CopyFile", {from, to});
@@ -579,7 +579,7 @@ bool FakeDesktop::deleteFile(const std::string& path) {
   return PosixFileSystem().isRegularFile(path);
 }
 
-std::string FakeDesktop::readScriptText(const std::string& path) {
+std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const std::string& path) {
   {
     std::lock_guard lock(mutex_);
     recordLocked("RunScriptFile", {path});
@@ -588,10 +588,10 @@ std::string FakeDesktop::readScriptText(const std::string& path) {
       std::string_view text(it->second);
       if (StartsWith(text, utf8::kByteOrderMark)) text.remove_prefix(utf8::kByteOrderMark.size());
       if (!utf8::IsValid(text)) throw Error(std::string(model::kNoUnicodeMapping));
-      return std::string(text);
+      return std::make_shared<const SubScript>(model::ParseEveryTextLine(text));
     }
   }
-  return model::ReadScriptText(path);
+  return disk_.readSubScript(path);
 }
 
 // --- Shell, power, messages

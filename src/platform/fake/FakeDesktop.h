@@ -13,6 +13,7 @@
 #include "platform/AutomationLibrary.h"
 #include "platform/Desktop.h"
 #include "platform/GlobalInput.h"
+#include "platform/LocalServices.h"
 #include "platform/Services.h"
 #include "platform/ThreadInterrupts.h"
 
@@ -144,11 +145,11 @@ class FakeDesktop final : public AutomationLibrary,
   std::uint32_t tickCount() override;
   bool sleepFor(int ms, StopSignal& stop) override;
 
-  // --- FileSystem (readScriptText is how sub-scripts are read: recorded as RunScriptFile)
+  // --- FileSystem (readSubScript is how sub-scripts are read: recorded as RunScriptFile)
   bool isRegularFile(const std::string& path) override;
-  bool copyFile(const std::string& from, const std::string& to) override;
+  bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) override;
   bool deleteFile(const std::string& path) override;
-  std::string readScriptText(const std::string& path) override;
+  std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
 
   // --- Shell, Power, MessageService
   void open(const std::string& target) override;
@@ -164,6 +165,8 @@ class FakeDesktop final : public AutomationLibrary,
   void stop() override;
 
  private:
+  // Sub-scripts that are not in memory, read as the real program reads them.
+  PosixFileSystem disk_;
   struct Node {
     WindowId parent = kNoWindow;
     FakeWindow window;

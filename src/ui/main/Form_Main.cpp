@@ -929,7 +929,7 @@ void TMain_Form::editFromMenu() {
 void TMain_Form::editCell(ScriptView* view, int row, int column, bool pointed) {
   const model::ScriptLine* line = view->scriptModel()->lineAt(row);
   if (!line) return;
-  const std::string& filter = line->columnOrEmpty(model::lvFilter);
+  const std::string_view filter = line->columnOrEmpty(model::lvFilter);
   const bool click = filter == model::kCategoryClick;
   const bool send = filter == model::kCategorySend;
   const auto inPlace = [&](int c) {
@@ -1037,7 +1037,7 @@ void TMain_Form::btnPlayClick() {
   ScriptModel* model = activeModel();
   if (!model || model->lineCount() == 0) return;
   if (options_.activate && options_.activate()) {
-    const std::string& title = model->lines().front().columnOrEmpty(model::lvTitle);
+    const std::string_view title = model->lines().front().columnOrEmpty(model::lvTitle);
     services_.library.AU3_WinActivate(title, "");
   }
   if (options_.minimize && options_.minimize()) showMinimized();

@@ -18,7 +18,7 @@ QVariant ScriptModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   const model::ScriptLine* line = lineAt(index.row());
   if (!line) return {};
-  if (index.column() == 0) return ToQString(line->caption);
+  if (index.column() == 0) return ToQString(line->caption());
   return ToQString(line->columnOrEmpty(index.column() - 1));
 }
 
@@ -136,11 +136,9 @@ void ScriptModel::replaceLine(int row, model::ScriptLine line) {
 void ScriptModel::setCell(int row, int textColumn, const QString& text) {
   if (!lineAt(row) || textColumn < 0 || textColumn >= model::kColumnCount) return;
   const std::string value = text.toStdString();
-  const auto k = static_cast<std::size_t>(textColumn);
-  auto& columns = lines_[static_cast<std::size_t>(row)].columns;
-  if (k < columns.size() && columns[k] == value) return;
-  if (columns.size() <= k) columns.resize(k + 1);
-  columns[k] = value;
+  model::ScriptLine& line = lines_[static_cast<std::size_t>(row)];
+  if (textColumn < line.columnCount() && line.column(textColumn) == value) return;
+  line.setColumn(textColumn, value);
   emit dataChanged(index(row, textColumn + 1), index(row, textColumn + 1));
   emit edited();
 }

@@ -54,7 +54,7 @@ TEST(DialogLines, ACloseLinePickedFromTheWindowListClosesTheWindow) {
   QMetaObject::invokeMethod(form.findChild<QObject*>(QStringLiteral("btnCloseWindow")), "click");
   ASSERT_GE(listed, 0) << "the test window is in the list";
   ASSERT_EQ(form.activeModel()->lineCount(), 1);
-  EXPECT_EQ(form.activeModel()->lines()[0].columns[model::lvX], title.toStdString());
+  EXPECT_EQ(form.activeModel()->lines()[0].column(model::lvX), title.toStdString());
 
   form.btnPlayClick();
   EXPECT_TRUE(WaitFor([&] { return !target.isVisible() && !form.runActive(); }, 10000))
@@ -139,8 +139,8 @@ TEST(DialogLines, PickedColoursMakeAConditionLineThatTakesItsBranch) {
   dialog->Button2->click();
   ASSERT_EQ(app.form.activeModel()->lineCount(), 1);
   const model::ScriptLine& line = app.form.activeModel()->lines()[0];
-  EXPECT_EQ(line.columns[model::lvX], (relative + QStringLiteral("/255")).toStdString());
-  EXPECT_EQ(line.columns[model::lvNote], title.toStdString());
+  EXPECT_EQ(line.column(model::lvX), (relative + QStringLiteral("/255")).toStdString());
+  EXPECT_EQ(line.column(model::lvNote), title.toStdString());
 
   // Played while the stripe is red, it runs the sub-script; once the stripe
   // is green, it runs nothing.

@@ -329,7 +329,7 @@ TEST_F(PanelHotKeys, DraggingLinesThroughTheListMovesThemAndMarksTheTab) {
   QTest::mouseMove(window, at(0) + QPoint(0, 30));
   ASSERT_TRUE(WaitFor([&] { return dropped; }, 5000));
   std::vector<std::string> keys;
-  for (const auto& line : model->lines()) keys.push_back(line.columnOrEmpty(model::lvKeyBoard));
+  for (const auto& line : model->lines()) keys.emplace_back(line.columnOrEmpty(model::lvKeyBoard));
   EXPECT_EQ(keys, (std::vector<std::string>{"k2", "k3", "k1", "k4"}));
   EXPECT_TRUE(form->isTabModified(0));
 }
