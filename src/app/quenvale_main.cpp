@@ -3,8 +3,13 @@
 //   quenvale [--config-dir DIR] [FILE...]     each FILE opens in a tab of its own
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QFileInfo>
 #include <QIcon>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +19,7 @@
 #include "config/ConfigFolder.h"
 #include "model/Version.h"
 #include "platform/LocalServices.h"
+#include "platform/TerminationSignals.h"
 #include "ui/AppServices.h"
 #include "ui/Prompts.h"
 #include "ui/dialogs/DialogWiring.h"
@@ -45,6 +51,8 @@ constexpr std::string_view kHelp =
     " 0  the window was closed\n"
     " 1  the X display could not be opened\n"
     " 2  a mistake on the command line\n"
+    " 128+N  ended by signal N (SIGHUP, SIGINT, SIGQUIT or SIGTERM): runs stopped, held keys\n"
+    "        released, nothing asked\n"
     "\n"
     "See quenvale(1), quenvale-play(1) and the user guide (\"Trợ giúp\" > \"Hướng dẫn sử dụng \").\n";
 
@@ -113,6 +121,13 @@ int main(int argc, char** argv) {
   using namespace quenvale;
   // A closed descriptor 1 or 2 must not be taken by the X connection.
   platform::OpenStandardDescriptors();
+  // A closed reader of our output must not end the program with keys held.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGUSR1, SIG_IGN);
+  std::signal(SIGUSR2, SIG_IGN);
+  // Before the backend's threads start, so that none of them takes the
+  // termination signals: they come to one watching thread instead.
+  platform::TerminationSignals terminationSignals;
   // The desktop comes first: without it no window is made.
   std::unique_ptr<platform::x11::X11Backend> backend;
   try {
@@ -159,6 +174,19 @@ int main(int argc, char** argv) {
     paths << QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath();
   }
   if (!paths.isEmpty()) mainForm.dropFiles(paths);
-  return QApplication::exec();
+
+  // A termination signal stops every run at once and leaves every event
+  // loop, open questions included; the backend then releases held keys and
+  // gives back lent keys as the program ends. A second signal, should the
+  // window be stuck, ends the program outright.
+  std::atomic<bool> ending{false};
+  terminationSignals.watch([&mainForm, &ending](int signal) {
+    if (ending.exchange(true)) ::_exit(128 + signal);
+    mainForm.requestStopAll();
+    QMetaObject::invokeMethod(qApp, [signal] { QCoreApplication::exit(128 + signal); }, Qt::QueuedConnection);
+  });
+  const int status = QApplication::exec();
+  terminationSignals.stopWatching();  // no signal reaches the window once it is going
+  return status;
 #endif
 }

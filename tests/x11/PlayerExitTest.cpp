@@ -127,6 +127,70 @@ TEST_F(PlayerExitTest, EachSignalDuringALongLineStopsWithNothingHeld) {
   }
 }
 
+#ifdef QUENVALE_WINDOW_PROGRAM
+// The window program, on the real display (not Qt's offscreen platform).
+pid_t StartWindowProgram(const std::string& configDir, const std::string& script) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("QT_QPA_PLATFORM=")) env.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = QUENVALE_WINDOW_PROGRAM, option = "--config-dir", dir = configDir, file = script;
+  char* argv[] = {program.data(), option.data(), dir.data(), file.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+// A signal to the window program while a run holds keys, in a long wait or
+// with its message box open, ends it at once: every loop left, nothing asked,
+// no key down, the keyboard map as it was.
+TEST_F(PlayerExitTest, TheWindowProgramEndsOnASignalWithNothingHeld) {
+  const Window w = client.createTopLevel({"Window program signals", "WindowSignals", {150, 150, 400, 300}});
+  client.showAndFocus(w);
+  Display* d = client.display();
+  const std::vector<KeySym> before = KeyboardMap(d);
+  ASSERT_FALSE(AnyDown(KeysDown(d)));
+  const KeyCode f5 = XKeysymToKeycode(d, XK_F5);  // the play hot key of a fresh configuration
+  struct Case {
+    const char* what;
+    std::string script;
+    int signal;
+  };
+  const Case cases[] = {
+      {"long wait", write("wait.ini", {Keys("{SHIFTDOWN}"), Keys("ạ"), Message("late", "60000")}), SIGTERM},
+      {"message box", write("box.ini", {Keys("{SHIFTDOWN}"), Keys("ạ"), Message("open", "0")}), SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir config;
+    const pid_t pid = StartWindowProgram(config.path(), c.script);
+    ASSERT_GT(pid, 0);
+    // F5 until the program has its hot keys and plays; before that the
+    // test's own window takes the key.
+    bool playing = false;
+    for (int i = 0; i < 30 && !playing; ++i) {
+      XTestFakeKeyEvent(d, f5, True, CurrentTime);
+      XTestFakeKeyEvent(d, f5, False, CurrentTime);
+      XSync(d, False);
+      playing = client.poll([&] { return AnyDown(KeysDown(d)) && KeyboardMap(d) != before; }, 1s);
+    }
+    ASSERT_TRUE(playing);
+    std::this_thread::sleep_for(500ms);  // the message box comes up
+    ::kill(pid, c.signal);
+    EXPECT_EQ(ExitStatus(pid), 128 + c.signal);
+    EXPECT_FALSE(AnyDown(KeysDown(d)));
+    EXPECT_EQ(KeyboardMap(d), before);
+  }
+}
+#endif
+
 // The next event of `d` that `match` takes, within a few seconds.
 template <class Match>
 std::optional<XEvent> NextEvent(Display* d, Match match) {
