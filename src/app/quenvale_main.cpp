@@ -176,14 +176,24 @@ int main(int argc, char** argv) {
   if (!paths.isEmpty()) mainForm.dropFiles(paths);
 
   // A termination signal stops every run at once and leaves every event
-  // loop, open questions included; the backend then releases held keys and
-  // gives back lent keys as the program ends. A second signal, should the
+  // loop, open questions included, once modified scripts are copied to the
+  // "unsaved" folder; the backend then releases held keys and gives back
+  // lent keys as the program ends. A second signal, should the
   // window be stuck, ends the program outright.
   std::atomic<bool> ending{false};
-  terminationSignals.watch([&mainForm, &ending](int signal) {
+  terminationSignals.watch([&mainForm, &ending, unsaved = configDir + "/unsaved"](int signal) {
     if (ending.exchange(true)) ::_exit(128 + signal);
     mainForm.requestStopAll();
-    QMetaObject::invokeMethod(qApp, [signal] { QCoreApplication::exit(128 + signal); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [&mainForm, signal, unsaved] {
+          // Modified scripts are not asked about; they are kept instead.
+          for (const QString& line : mainForm.keepUnsavedCopies(unsaved)) {
+            std::fprintf(stderr, "quenvale: %s\n", line.toLocal8Bit().constData());
+          }
+          QCoreApplication::exit(128 + signal);
+        },
+        Qt::QueuedConnection);
   });
   const int status = QApplication::exec();
   terminationSignals.stopWatching();  // no signal reaches the window once it is going

@@ -43,18 +43,20 @@ std::string ConfigFolder(std::string_view option) {
   return (root / kConfigFolderName).string();
 }
 
-void SaveConfigFile(const IniFile& ini, const std::string& file) {
-  const fs::path folder = fs::path(file).parent_path();
-  if (!folder.empty()) {
-    // Each missing level in turn, from the top, private to the user.
-    fs::path made;
-    for (const fs::path& part : folder) {
-      made /= part;
-      if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw Error(CannotCreateFileMessage(file, std::strerror(errno)));
-      }
+void MakePrivateFolders(const std::string& folder, const std::string& forFile) {
+  // Each missing level in turn, from the top.
+  fs::path made;
+  for (const fs::path& part : fs::path(folder)) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      throw Error(CannotCreateFileMessage(forFile, std::strerror(errno)));
     }
   }
+}
+
+void SaveConfigFile(const IniFile& ini, const std::string& file) {
+  const fs::path folder = fs::path(file).parent_path();
+  if (!folder.empty()) MakePrivateFolders(folder.string(), file);
   ini.Save(file);
 }
 

@@ -20,6 +20,10 @@ inline constexpr std::string_view kConfigFolderName = "quenvale";
 // The result is absolute; the folder need not exist yet.
 std::string ConfigFolder(std::string_view option);
 
+// Makes `folder` and its missing parents, each private to the user (mode
+// 0700). Throws Error "Cannot create file "%s". %s" naming `forFile`.
+void MakePrivateFolders(const std::string& folder, const std::string& forFile);
+
 // Saves `ini` as `file`, making the file's folder first when it is missing
 // (mode 0700, parents included): the configuration folder comes into being
 // with its first write. Throws Error "Cannot create file "%s". %s".

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
+#include <filesystem>
 
 #include "UiFixture.h"
 
@@ -302,6 +303,37 @@ TEST_F(Tabs, ClosingTheWindowAsksForEveryModifiedTab) {
   prompts.answers = {Answer::No, Answer::No};
   EXPECT_TRUE(form->close());
   EXPECT_EQ(prompts.count("ask"), 2);
+}
+
+// What a signal keeps: each modified script as it stands (a short line
+// padded, not lost), in a private folder made for it; an unmodified tab
+// is left out, and a folder that cannot be made is said.
+TEST_F(Tabs, UnsavedCopiesKeepEachModifiedScript) {
+  form->dropFiles({writeScript(QStringLiteral("a.ini"), 2)});
+  ASSERT_EQ(form->tabCount(), 2);
+  form->setActiveTab(0);
+  form->activeModel()->loadLines({Line("1"), model::ScriptLine("2", std::vector<std::string>{"short"})}, false);
+  form->appendScriptLine(Line("x", "new").tenColumns());
+  ASSERT_TRUE(form->isTabModified(0));
+  ASSERT_FALSE(form->isTabModified(1));
+
+  const std::string folder = path(QStringLiteral("keep/unsaved")).toStdString();
+  const QStringList report = form->keepUnsavedCopies(folder);
+  ASSERT_EQ(report.size(), 1) << report.join(QLatin1Char('\n')).toStdString();
+  const QString prefix = QStringLiteral("unsaved \"Kịch bản 0\" kept in ");
+  ASSERT_TRUE(report[0].startsWith(prefix)) << report[0].toStdString();
+  const std::vector<model::ScriptLine> kept = model::LoadScriptFile(report[0].mid(prefix.size()).toStdString());
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[1].column(model::lvKeyBoard), "short");
+  EXPECT_TRUE(kept[1].complete());
+  EXPECT_EQ(kept[2].column(model::lvKeyBoard), "new");
+  EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+
+  QFile blocker(path(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  const QStringList failed = form->keepUnsavedCopies(path(QStringLiteral("file/unsaved")).toStdString());
+  ASSERT_EQ(failed.size(), 1);
+  EXPECT_TRUE(failed[0].startsWith(QStringLiteral("unsaved \"Kịch bản 0\" lost: Cannot create file"))) << failed[0].toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "config/ConfigFolder.h"
 #include "config/RecentFiles.h"
 #include "config/Settings.h"
 #include "model/Catalogue.h"
@@ -1142,6 +1144,35 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
   }
   runs_->stopAll();
   event->accept();
+}
+
+QStringList TMain_Form::keepUnsavedCopies(const std::string& folder) {
+  finishCellEdit();
+  QStringList report;
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int p = 0; p < tabCount(); ++p) {
+    const ScriptModel* script = isTabModified(p) ? LV(p)->scriptModel() : nullptr;
+    if (script == nullptr) continue;
+    QString name = tabCaption(p);
+    if (name.endsWith(T::kModifiedMark)) name.chop(T::kModifiedMark.size());
+    // The position keeps two tabs of one name apart.
+    QString fileName = QStringLiteral("%1-%2-%3.ini").arg(name, stamp).arg(p + 1);
+    fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const std::string path = folder + "/" + ToPath(fileName);
+    // A line read short is kept with empty columns rather than lost.
+    std::vector<model::ScriptLine> lines = script->lines();
+    for (model::ScriptLine& line : lines) {
+      if (!line.complete()) line.setColumn(model::kColumnCount - 1, line.columnOrEmpty(model::kColumnCount - 1));
+    }
+    try {
+      config::MakePrivateFolders(folder, path);
+      model::WriteScriptFile(path, lines);
+      report << QStringLiteral("unsaved \"%1\" kept in %2").arg(name, QFile::decodeName(path.c_str()));
+    } catch (const std::exception& e) {
+      report << QStringLiteral("unsaved \"%1\" lost: %2").arg(name, QString::fromUtf8(e.what()));
+    }
+  }
+  return report;
 }
 
 void TMain_Form::resizeEvent(QResizeEvent* event) {

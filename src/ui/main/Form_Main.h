@@ -117,6 +117,11 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   // The box of "SHOW MESSAGE" lines.
   platform::MessageService& messageService() noexcept;
 
+  // Writes each modified script, as it stands, to a file of its own in
+  // `folder` (made when missing), for a program that must end without asking
+  // (a signal). One line per script: where it went, or why it could not.
+  QStringList keepUnsavedCopies(const std::string& folder);
+
   // --- File commands ---
   void NewClick();
   void OpenClick();
