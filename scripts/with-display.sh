@@ -24,7 +24,7 @@ done
 
 fdfile=$(mktemp)
 exec 3>"$fdfile"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension XTEST +extension XInputExtension \
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset +extension XTEST +extension XInputExtension \
   >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-

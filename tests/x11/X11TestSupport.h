@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quenvale::x11test {
@@ -271,6 +272,15 @@ class TestClient {
       XSetInputFocus(d_, w, RevertToParent, CurrentTime);
     }
     ASSERT_TRUE(poll([&] { return hasFocus(w); }));
+    // The window manager may move it once more (frame, placement): points
+    // are taken from where it stays.
+    Point last = origin(w);
+    for (int steady = 0, i = 0; steady < 3 && i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      const Point now = origin(w);
+      steady = now.x == last.x && now.y == last.y ? steady + 1 : 0;
+      last = now;
+    }
   }
 
   bool hasWindowManager() {

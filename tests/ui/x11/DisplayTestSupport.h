@@ -45,7 +45,17 @@ inline bool ShowTestWindow(QWidget& window, const QString& title, const QRect& g
   window.setWindowTitle(title);
   window.setGeometry(geometry);
   window.show();
-  return QTest::qWaitForWindowExposed(&window);
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  // The window manager may still move it once (its frame, its placement):
+  // screen points are read from where it stays.
+  QPoint last = window.mapToGlobal(QPoint(0, 0));
+  for (int steady = 0, i = 0; steady < 3 && i < 40; ++i) {
+    QTest::qWait(50);
+    const QPoint now = window.mapToGlobal(QPoint(0, 0));
+    steady = now == last ? steady + 1 : 0;
+    last = now;
+  }
+  return true;
 }
 
 // The main window on the real X11 backend with scripted prompts and its own
