@@ -110,10 +110,7 @@ class OtherClientWindow {
 
 TEST_F(ToolsOnDisplay, RecordedPressesPlayBackIntoTheSameWindow) {
   ButtonRecorder target;
-  target.setWindowTitle(QStringLiteral("Quenvale record target"));
-  target.setGeometry(820, 80, 320, 240);
-  target.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+  ASSERT_TRUE(ShowTestWindow(target, QStringLiteral("Quenvale record target"), QRect(820, 80, 320, 240)));
 
   TMain_Form form(services);
   form.setOptions(MainOptions{.minimize = [] { return false; }});
