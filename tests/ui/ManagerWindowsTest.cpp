@@ -61,6 +61,9 @@ TEST_F(ManagerWindowsTest, ListsTitledVisibleWindowsButNeverItsOwn) {
   add("Hidden already", false);        // not visible
   add("Quản lý chương trình");         // the manager's own window
   add(std::string(300, 'x'));          // read up to 254 characters
+  // The main window: hidden, it could never open the manager again.
+  add(form->windowTitle().toStdString());
+  form->show();
   makeManager();
   EXPECT_EQ(manager->windowTitle(), QStringLiteral("Quản lý chương trình"));
   const QStringList expected{QString(254, QLatin1Char('x')), "Alpha", "Beta", "Gamma"};

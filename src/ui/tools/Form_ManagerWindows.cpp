@@ -1,6 +1,7 @@
 #include "ui/tools/Form_ManagerWindows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "config/HiddenWindows.h"
@@ -178,10 +180,16 @@ void TForm_ManagerWindow::Refresh() {
   sListBox1->clear();
   sListBox2->clear();
   sListBox3->clear();
-  const std::string own = windowTitle().toStdString();
+  // The manager's own window and the program's other shown windows are left
+  // out: the main window, once hidden, could not open the manager again to
+  // be shown.
+  std::vector<std::string> own{windowTitle().toStdString()};
+  for (const QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && !widget->windowTitle().isEmpty()) own.push_back(widget->windowTitle().toStdString());
+  }
   for (const platform::WindowInfo& window : services_.desktop.topLevelWindows()) {
     if (!window.visible || window.title.empty()) continue;
-    if (utf8::Truncate(window.title, kTitleLimit) == own) continue;
+    if (std::ranges::find(own, utf8::Truncate(window.title, kTitleLimit)) != own.end()) continue;
     AddEntry(sListBox1, window.title);
     AddEntry(sListBox3, window.title);
   }
