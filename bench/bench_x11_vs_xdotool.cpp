@@ -414,6 +414,73 @@ int main(int argc, char** argv) {
                 flushed, synced);
   }
 
+  // Clicks, before the typing: a peer's typing can leave openbox taking
+  // every later press for itself (after xdotool's keymap changes, no tool's
+  // click reached the window any more).
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i < kClicks; ++i) {
+    points.emplace_back(kLeft + 20 + (i * 37) % (kWidth - 40), kTop + 20 + (i * 53) % (kHeight - 40));
+  }
+  auto clickErrors = [&] {
+    auto got = receiver.clicks();
+    auto want = points;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    std::vector<std::pair<int, int>> lost, extra;
+    std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(lost));
+    std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+    Errors e;
+    e.lost = lost.size();
+    e.extra = extra.size();
+    return e;
+  };
+  Series ourClicks, xdoClicks, xteClicks;
+  for (int r = 0; r < (clicking ? runs : 0); ++r) {
+    auto measure = [&](const std::function<bool()>& click) {
+      Measure m;
+      receiver.reset();
+      // The receiver in front, on the current desktop: a peer's typing may
+      // have left the window manager elsewhere (its own key bindings).
+      lib.AU3_WinActivate(title, "");
+      std::this_thread::sleep_for(milliseconds(100));
+      const auto start = Clock::now();
+      m.ran = click();
+      const auto last = receiver.settle(0, points.size(), milliseconds(1500), milliseconds(60000));
+      m.seconds = Seconds(std::max(last, start) - start);
+      m.errors = clickErrors();
+      ReleaseStuckKeys(d);
+      return m;
+    };
+    ourClicks.add(measure([&] {
+      for (const auto& [x, y] : points) lib.AU3_MouseClick("left", x, y, 1, 0);
+      return true;
+    }));
+    if (Installed("xdotool")) {
+      xdoClicks.add(measure([&] {
+        std::vector<std::string> chain{"xdotool"};
+        for (const auto& [x, y] : points) {
+          for (const std::string& arg : {std::string("mousemove"), std::to_string(x), std::to_string(y),
+                                         std::string("click"), std::string("--delay"), std::string("0"),
+                                         std::string("1")}) {
+            chain.push_back(arg);
+          }
+        }
+        return Wait(Spawn(chain)) || true;
+      }));
+    }
+    if (Installed("xte")) {
+      xteClicks.add(measure([&] {
+        std::vector<std::string> chain{"xte"};
+        for (const auto& [x, y] : points) {
+          chain.push_back("mousemove " + std::to_string(x) + " " + std::to_string(y));
+          chain.push_back("mouseclick 1");
+        }
+        return Wait(Spawn(chain)) || true;
+      }));
+    }
+  }
+  if (clicking) std::printf("1,000 screen clicks:\n  quenvale %s\n  xdotool  %s\n  xte      %s\n", ourClicks.describe().c_str(),
+              xdoClicks.describe().c_str(), xteClicks.describe().c_str());
   // Typing.
   for (const auto& [name, text] : typing ? TypingTexts() : std::vector<Texts>{}) {
     const std::u32string want = Decode(text);
@@ -458,67 +525,6 @@ int main(int argc, char** argv) {
                 name == "ASCII" ? xte.describe().c_str() : "(types only characters of the keyboard map)");
   }
 
-  // Clicks.
-  std::vector<std::pair<int, int>> points;
-  for (int i = 0; i < kClicks; ++i) {
-    points.emplace_back(kLeft + 20 + (i * 37) % (kWidth - 40), kTop + 20 + (i * 53) % (kHeight - 40));
-  }
-  auto clickErrors = [&] {
-    auto got = receiver.clicks();
-    auto want = points;
-    std::sort(got.begin(), got.end());
-    std::sort(want.begin(), want.end());
-    std::vector<std::pair<int, int>> lost, extra;
-    std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(lost));
-    std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
-    Errors e;
-    e.lost = lost.size();
-    e.extra = extra.size();
-    return e;
-  };
-  Series ourClicks, xdoClicks, xteClicks;
-  for (int r = 0; r < (clicking ? runs : 0); ++r) {
-    auto measure = [&](const std::function<bool()>& click) {
-      Measure m;
-      receiver.reset();
-      const auto start = Clock::now();
-      m.ran = click();
-      const auto last = receiver.settle(0, points.size(), milliseconds(1500), milliseconds(60000));
-      m.seconds = Seconds(std::max(last, start) - start);
-      m.errors = clickErrors();
-      ReleaseStuckKeys(d);
-      return m;
-    };
-    ourClicks.add(measure([&] {
-      for (const auto& [x, y] : points) lib.AU3_MouseClick("left", x, y, 1, 0);
-      return true;
-    }));
-    if (Installed("xdotool")) {
-      xdoClicks.add(measure([&] {
-        std::vector<std::string> chain{"xdotool"};
-        for (const auto& [x, y] : points) {
-          for (const std::string& arg : {std::string("mousemove"), std::to_string(x), std::to_string(y),
-                                         std::string("click"), std::string("--delay"), std::string("0"),
-                                         std::string("1")}) {
-            chain.push_back(arg);
-          }
-        }
-        return Wait(Spawn(chain)) || true;
-      }));
-    }
-    if (Installed("xte")) {
-      xteClicks.add(measure([&] {
-        std::vector<std::string> chain{"xte"};
-        for (const auto& [x, y] : points) {
-          chain.push_back("mousemove " + std::to_string(x) + " " + std::to_string(y));
-          chain.push_back("mouseclick 1");
-        }
-        return Wait(Spawn(chain)) || true;
-      }));
-    }
-  }
-  if (clicking) std::printf("1,000 screen clicks:\n  quenvale %s\n  xdotool  %s\n  xte      %s\n", ourClicks.describe().c_str(),
-              xdoClicks.describe().c_str(), xteClicks.describe().c_str());
 
   // Stop during long Vietnamese typing: from the request to the end of the Send.
   if (typing) {

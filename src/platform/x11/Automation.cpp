@@ -90,7 +90,10 @@ void Automation::click(Connection& c, unsigned button, int clicks) {
     held_.pressButton(d, button);
     held_.releaseButton(d, button);
     if (!pace) continue;
-    const auto deadline = std::chrono::steady_clock::now() + milliseconds(100);
+    // Long enough for a window manager still busy with a keyboard-map
+    // change (its key grabs made again): going on earlier moves the pointer
+    // under a press not yet replayed, and the click lands elsewhere.
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(2000);
     for (;;) {
       Window root = 0, child = 0;
       int rx = 0, ry = 0, wx = 0, wy = 0;
@@ -98,6 +101,9 @@ void Automation::click(Connection& c, unsigned button, int clicks) {
       XQueryPointer(d, c.root(), &root, &child, &rx, &ry, &wx, &wy, &state);
       if (!(state & mask) || std::chrono::steady_clock::now() >= deadline) break;
       if (stop != nullptr && stop->requested()) break;
+      // Leave the server and the window manager the processor between
+      // queries: the replay waited for is theirs to make.
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   }
   XSync(d, False);
