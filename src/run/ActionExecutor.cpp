@@ -142,15 +142,23 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
       return;
     }
     const std::string control = ControlFromIdentifier(lvClass);
+    int done = 0;
     if (click) {
       const int count = ParseClickCount(lvButton);
       const int x = ParseInt(lvX);
       const int y = ParseInt(lvY);
       std::lock_guard lock(actionLock_);
-      library.AU3_ControlClick(lvTitle, "", control, ButtonFromClickType(lvButton), count, x, y);
+      done = library.AU3_ControlClick(lvTitle, "", control, ButtonFromClickType(lvButton), count, x, y);
     } else {
       std::lock_guard lock(actionLock_);
-      library.AU3_ControlSend(lvTitle, "", control, lvKeyBoard, 0);
+      done = library.AU3_ControlSend(lvTitle, "", control, lvKeyBoard, 0);
+    }
+    // A click or keys that went nowhere fail the line: a run that goes on
+    // would say it finished with nothing done.
+    if (done == 0 && !stop.requested()) {
+      throw Error(std::string(click ? "Cannot click in " : "Cannot send keys to ") + Quoted(lvTitle) +
+                  (control.empty() ? "" : " (control " + Quoted(control) + ")") +
+                  ": no such window or control, or another window covers it");
     }
     return;
   }

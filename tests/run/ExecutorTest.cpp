@@ -26,6 +26,8 @@ class ExecutorCalls : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExecutorCalls, MakesExactlyTheseCalls) {
   Rig rig;
+  rig.desk.addWindow(platform::fake::FakeWindow{"T", "App", {0, 0, 100, 100}});
+  rig.desk.clearTranscript();
   rig.run(GetParam().line);
   EXPECT_EQ(rig.transcript(), GetParam().calls);
 }
@@ -103,6 +105,33 @@ INSTANTIATE_TEST_SUITE_P(
              {R"(AU3_ControlClick "T" "" "Button1" "Right" 1 5 6)"}},
         Case{"windowSend", Send("{ENTER}", "T", "Edit|10"), {R"(AU3_ControlSend "T" "" "Edit10" "{ENTER}" 0)"}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A window-mode click or keys that reach nothing fail the line, naming the
+// window: the run must not say it finished with nothing done. A stop during
+// the line is no failure.
+TEST(Executor, ControlActionsThatReachNothingFailTheLine) {
+  struct Missing {
+    model::Columns line;
+    const char* message;
+  };
+  for (const Missing& c : {
+           Missing{Click("5", "6", "Chuột Trái", "Máy tính", "Button|7"),
+                   "Cannot click in 'Máy tính' (control 'Button7'): no such window or control, or another "
+                   "window covers it"},
+           Missing{Send("abc", "Máy tính"),
+                   "Cannot send keys to 'Máy tính': no such window or control, or another window covers it"},
+       }) {
+    Rig rig;
+    try {
+      rig.run(c.line);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    rig.stop.request();
+    EXPECT_NO_THROW(rig.run(c.line));
+  }
+}
 
 struct ErrorCase {
   const char* name;

@@ -73,6 +73,11 @@ void FakeDesktop::clearTranscript() {
   transcript_.clear();
 }
 
+void FakeDesktop::setControlsAlwaysFound(bool found) {
+  std::lock_guard lock(mutex_);
+  controlsAlwaysFound_ = found;
+}
+
 void FakeDesktop::setKeepTranscript(bool keep) {
   std::lock_guard lock(mutex_);
   keepTranscript_ = keep;
@@ -382,14 +387,14 @@ int FakeDesktop::AU3_ControlClick(std::string_view title, std::string_view text,
                                   std::string_view button, int clicks, int x, int y) {
   std::lock_guard lock(mutex_);
   recordLocked("AU3_ControlClick", {title, text, control, button, clicks, x, y});
-  return matchLocked(title) != kNoWindow ? 1 : 0;
+  return controlsAlwaysFound_ || matchLocked(title) != kNoWindow ? 1 : 0;
 }
 
 int FakeDesktop::AU3_ControlSend(std::string_view title, std::string_view text, std::string_view control,
                                  std::string_view keys, int mode) {
   std::lock_guard lock(mutex_);
   recordLocked("AU3_ControlSend", {title, text, control, keys, mode});
-  return matchLocked(title) != kNoWindow ? 1 : 0;
+  return controlsAlwaysFound_ || matchLocked(title) != kNoWindow ? 1 : 0;
 }
 
 int FakeDesktop::AU3_WinActivate(std::string_view title, std::string_view text) {
