@@ -308,7 +308,7 @@ void OpenDesk(Desk& desk, bool dryRun) {
     desk.fake = std::make_unique<platform::fake::FakeDesktop>();
     desk.fake->setSink([](const std::string& line) { PrintLine(line); });
     desk.fake->setKeepTranscript(false);
-    desk.fake->setControlsAlwaysFound(true);
+    desk.fake->setActionsAlwaysSucceed(true);
     auto& f = *desk.fake;
     desk.services.reset(new run::Services{f, f, f, f, f, f});
     return;

@@ -186,10 +186,15 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
     const int width = ParseInt(lvTitle);
     const int height = ParseInt(lvPress);
     std::lock_guard lock(actionLock_);
-    library.AU3_WinMove(lvX, "", x, y, width, height);
+    if (library.AU3_WinMove(lvX, "", x, y, width, height) == 0 && !stop.requested()) {
+      throw Error("Cannot move " + Quoted(lvX) + ": no such window");
+    }
   } else if (lvKeyBoard == m::kActivateWindow) {
+    // Keys that follow would go to whatever window has the focus.
     std::lock_guard lock(actionLock_);
-    library.AU3_WinActivate(lvX, "");
+    if (library.AU3_WinActivate(lvX, "") == 0 && !stop.requested()) {
+      throw Error("Cannot activate " + Quoted(lvX) + ": no such window, or the window manager kept it back");
+    }
   } else if (lvKeyBoard == m::kIfExistWindow) {
     const bool found = services_.desktop.findWindowByTitle(lvX) != platform::kNoWindow;
     const std::string_view script = found ? lvY : lvButton;
@@ -201,10 +206,16 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
   } else if (lvKeyBoard == m::kCopyFile) {
     const std::string destination = std::string(lvY) + "/" + FileNameOf(lvX);
     std::lock_guard lock(actionLock_);
-    services_.files.copyFile(std::string(lvX), destination, stop);
+    if (!services_.files.copyFile(std::string(lvX), destination, stop) && !stop.requested()) {
+      throw Error("Cannot copy " + Quoted(lvX) + " to " + Quoted(destination));
+    }
   } else if (lvKeyBoard == m::kDeleteFile) {
+    // A file that is not there is as good as deleted.
+    const std::string path(lvX);
     std::lock_guard lock(actionLock_);
-    services_.files.deleteFile(std::string(lvX));
+    if (!services_.files.deleteFile(path) && services_.files.isRegularFile(path)) {
+      throw Error("Cannot delete " + Quoted(path));
+    }
   } else if (lvKeyBoard == m::kIfExistFile) {
     const bool found = services_.files.isRegularFile(std::string(lvX));
     const std::string_view script = found ? lvY : lvButton;

@@ -26,8 +26,6 @@ class ExecutorCalls : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExecutorCalls, MakesExactlyTheseCalls) {
   Rig rig;
-  rig.desk.addWindow(platform::fake::FakeWindow{"T", "App", {0, 0, 100, 100}});
-  rig.desk.clearTranscript();
   rig.run(GetParam().line);
   EXPECT_EQ(rig.transcript(), GetParam().calls);
 }
@@ -106,15 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"windowSend", Send("{ENTER}", "T", "Edit|10"), {R"(AU3_ControlSend "T" "" "Edit10" "{ENTER}" 0)"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// A window-mode click or keys that reach nothing fail the line, naming the
-// window: the run must not say it finished with nothing done. A stop during
-// the line is no failure.
-TEST(Executor, ControlActionsThatReachNothingFailTheLine) {
+// A window-mode click or keys, an activation, a move or a copy that reach
+// nothing fail the line, naming what was missing: the run must not say it
+// finished with nothing done. A stop during the line is no failure.
+TEST(Executor, ActionsThatReachNothingFailTheLine) {
   struct Missing {
     model::Columns line;
     const char* message;
   };
   for (const Missing& c : {
+           Missing{Keyword("ACTIVATE WINDOW", "Máy tính"),
+                   "Cannot activate 'Máy tính': no such window, or the window manager kept it back"},
+           Missing{Line("MOVE WINDOW", "Máy tính", "1", "2", "0", "3", "4", "", "Window", ""),
+                   "Cannot move 'Máy tính': no such window"},
+           Missing{Keyword("COPY FILE", "/no/such/a.txt", "/out"), "Cannot copy '/no/such/a.txt' to '/out/a.txt'"},
            Missing{Click("5", "6", "Chuột Trái", "Máy tính", "Button|7"),
                    "Cannot click in 'Máy tính' (control 'Button7'): no such window or control, or another "
                    "window covers it"},
@@ -122,6 +125,7 @@ TEST(Executor, ControlActionsThatReachNothingFailTheLine) {
                    "Cannot send keys to 'Máy tính': no such window or control, or another window covers it"},
        }) {
     Rig rig;
+    rig.desk.setActionsAlwaysSucceed(false);
     try {
       rig.run(c.line);
       ADD_FAILURE() << "no error for " << c.message;
@@ -131,6 +135,10 @@ TEST(Executor, ControlActionsThatReachNothingFailTheLine) {
     rig.stop.request();
     EXPECT_NO_THROW(rig.run(c.line));
   }
+  // A file that is not there is as good as deleted.
+  Rig rig;
+  rig.desk.setActionsAlwaysSucceed(false);
+  EXPECT_NO_THROW(rig.run(Keyword("DELETE FILE", "/no/such/file")));
 }
 
 struct ErrorCase {

@@ -59,6 +59,10 @@ inline std::string ScriptText(std::initializer_list<model::Columns> lines) {
 
 // The fake desktop as every service, an executor on it and a stop request.
 struct Rig {
+  // Lines act as if their windows and files were there, unless a test says
+  // otherwise.
+  Rig() { desk.setActionsAlwaysSucceed(true); }
+
   platform::fake::FakeDesktop desk;
   Services services{desk, desk, desk, desk, desk, desk};
   ActionExecutor executor{services};

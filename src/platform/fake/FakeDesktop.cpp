@@ -73,9 +73,9 @@ void FakeDesktop::clearTranscript() {
   transcript_.clear();
 }
 
-void FakeDesktop::setControlsAlwaysFound(bool found) {
+void FakeDesktop::setActionsAlwaysSucceed(bool succeed) {
   std::lock_guard lock(mutex_);
-  controlsAlwaysFound_ = found;
+  actionsSucceed_ = succeed;
 }
 
 void FakeDesktop::setKeepTranscript(bool keep) {
@@ -387,21 +387,21 @@ int FakeDesktop::AU3_ControlClick(std::string_view title, std::string_view text,
                                   std::string_view button, int clicks, int x, int y) {
   std::lock_guard lock(mutex_);
   recordLocked("AU3_ControlClick", {title, text, control, button, clicks, x, y});
-  return controlsAlwaysFound_ || matchLocked(title) != kNoWindow ? 1 : 0;
+  return actionsSucceed_ || matchLocked(title) != kNoWindow ? 1 : 0;
 }
 
 int FakeDesktop::AU3_ControlSend(std::string_view title, std::string_view text, std::string_view control,
                                  std::string_view keys, int mode) {
   std::lock_guard lock(mutex_);
   recordLocked("AU3_ControlSend", {title, text, control, keys, mode});
-  return controlsAlwaysFound_ || matchLocked(title) != kNoWindow ? 1 : 0;
+  return actionsSucceed_ || matchLocked(title) != kNoWindow ? 1 : 0;
 }
 
 int FakeDesktop::AU3_WinActivate(std::string_view title, std::string_view text) {
   std::lock_guard lock(mutex_);
   recordLocked("AU3_WinActivate", {title, text});
   const WindowId id = matchLocked(title);
-  if (id == kNoWindow) return 0;
+  if (id == kNoWindow) return actionsSucceed_ ? 1 : 0;
   raiseLocked(id);
   return 1;
 }
@@ -438,7 +438,7 @@ int FakeDesktop::AU3_WinMove(std::string_view title, std::string_view text, int 
   std::lock_guard lock(mutex_);
   recordLocked("AU3_WinMove", {title, text, x, y, width, height});
   const WindowId id = matchLocked(title);
-  if (id == kNoWindow) return 0;
+  if (id == kNoWindow) return actionsSucceed_ ? 1 : 0;
   FakeWindow& w = nodeLocked(id)->window;
   if (w.client) {
     const int dl = w.client->left - w.outer.left, dt = w.client->top - w.outer.top;
@@ -571,6 +571,7 @@ bool FakeDesktop::copyFile(const std::string& from, const std::string& to, StopS
       files_[to] = it->second;
       return true;
     }
+    if (actionsSucceed_) return true;
   }
   return PosixFileSystem().isRegularFile(from);
 }
@@ -579,7 +580,7 @@ bool FakeDesktop::deleteFile(const std::string& path) {
   {
     std::lock_guard lock(mutex_);
     recordLocked("DeleteFile", {path});
-    if (files_.erase(path) > 0) return true;
+    if (files_.erase(path) > 0 || actionsSucceed_) return true;
   }
   return PosixFileSystem().isRegularFile(path);
 }

@@ -85,9 +85,10 @@ class FakeDesktop final : public AutomationLibrary,
   void setSink(Sink sink);
   // Off: lines go to the sink only (a long dry run keeps no memory of them).
   void setKeepTranscript(bool keep);
-  // A dry run has no windows: its control clicks and keys stand for the real
-  // ones and succeed whatever the title.
-  void setControlsAlwaysFound(bool found);
+  // A dry run has no windows and no files to copy: its control clicks and
+  // keys, window activations and moves and file copies stand for the real
+  // ones and succeed whatever they name.
+  void setActionsAlwaysSucceed(bool succeed);
 
   // --- Inspection
   std::vector<std::string> transcript() const;
@@ -198,7 +199,7 @@ class FakeDesktop final : public AutomationLibrary,
   mutable std::mutex mutex_;
   std::vector<std::string> transcript_;
   bool keepTranscript_ = true;
-  bool controlsAlwaysFound_ = false;
+  bool actionsSucceed_ = false;
   Sink sink_;
 
   std::map<WindowId, Node> nodes_;
