@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -84,10 +85,14 @@ int CopyData(int in, int out, off_t size, bool fresh, const StopSignal& stop) {
 }  // namespace
 
 bool PosixFileSystem::copyFile(const std::string& from, const std::string& to, StopSignal& stop) {
+  const auto fail = [&](const std::string& why) {
+    return Error("Cannot copy '" + from + "' to '" + to + "': " + why);
+  };
   FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (in.get() < 0) return false;
+  if (in.get() < 0) throw fail(std::strerror(errno));
   struct stat info {};
-  if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(in.get(), &info) != 0) throw fail(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw fail("Not a regular file");
   // Copying a file onto itself would truncate it first.
   struct stat target {};
   if (::stat(to.c_str(), &target) == 0 && target.st_dev == info.st_dev && target.st_ino == info.st_ino) return true;
@@ -101,8 +106,9 @@ bool PosixFileSystem::copyFile(const std::string& from, const std::string& to, S
   try {
     SaveFile(to, content, options);
     return true;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    if (stop.requested()) return false;
+    throw fail(e.what());
   }
 }
 

@@ -48,8 +48,8 @@ class FileSystem {
   // A regular file, links followed.
   virtual bool isRegularFile(const std::string& path) = 0;
   // Replaces an existing destination; the copy carries no setuid or setgid
-  // bit. Stop ends a long copy; a copy that fails or is stopped leaves no
-  // partial destination.
+  // bit. Stop ends a long copy (false); a copy that fails throws Error with
+  // the reason. Neither leaves a partial destination.
   virtual bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) = 0;
   virtual bool deleteFile(const std::string& path) = 0;
   // Every text line of a script file, cut into fields (model::

@@ -206,8 +206,11 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
   } else if (lvKeyBoard == m::kCopyFile) {
     const std::string destination = std::string(lvY) + "/" + FileNameOf(lvX);
     std::lock_guard lock(actionLock_);
-    if (!services_.files.copyFile(std::string(lvX), destination, stop) && !stop.requested()) {
-      throw Error("Cannot copy " + Quoted(lvX) + " to " + Quoted(destination));
+    // A copy that fails says why; one cut short by Stop is no failure.
+    try {
+      services_.files.copyFile(std::string(lvX), destination, stop);
+    } catch (const Error&) {
+      if (!stop.requested()) throw;
     }
   } else if (lvKeyBoard == m::kDeleteFile) {
     // A file that is not there is as good as deleted.

@@ -24,7 +24,7 @@ TEST(FakeDesktop, RecordsCallsInTheDryRunFormat) {
   desk.AU3_WinMove("T", "", 1, 2, 3, 4);
   desk.AU3_Shutdown(64);
   desk.sleepFor(1000, stop);
-  desk.copyFile("/nonexistent/b.txt", "/out/b.txt", stop);
+  EXPECT_THROW(desk.copyFile("/nonexistent/b.txt", "/out/b.txt", stop), Error);  // recorded all the same
   desk.deleteFile("/nonexistent/b.txt");
   desk.open("https://example.org");
   desk.showMessage("say \"hi\"\\\n\ttab\x01 ở");

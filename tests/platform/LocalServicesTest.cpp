@@ -71,11 +71,22 @@ TEST(PosixFileSystem, CopyReplacesAndKeepsTheSourceIntact) {
   fs::create_symlink(dir / "src", dir / "alias");
   EXPECT_TRUE(files.copyFile(dir / "src", dir / "alias", go));
   EXPECT_EQ(Read(dir / "src"), big);
-  EXPECT_FALSE(files.copyFile(dir / "missing", dir / "other", go));
+  // A failure says why.
+  const auto failure = [&](const std::string& from, const std::string& to) {
+    try {
+      files.copyFile(from, to, go);
+    } catch (const Error& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(failure(dir / "missing", dir / "other"),
+            "Cannot copy '" + (dir / "missing") + "' to '" + (dir / "other") +
+                "': No such file or directory");
   EXPECT_FALSE(fs::exists(dir / "other"));
   fs::create_directory(dir / "folder");
-  EXPECT_FALSE(files.copyFile(dir / "folder", dir / "other", go));
-  EXPECT_FALSE(files.copyFile(dir / "src", dir / "no/such/folder/x", go));
+  EXPECT_NE(failure(dir / "folder", dir / "other").find("': Not a regular file"), std::string::npos);
+  EXPECT_NE(failure(dir / "src", dir / "no/such/folder/x").find("No such file or directory"), std::string::npos);
 }
 
 // A root run must not turn a user's setuid program into a setuid-root one,
@@ -143,7 +154,12 @@ TEST(PosixFileSystem, AStoppedOrFailedCopyLeavesNothingBehind) {
     const struct rlimit limit {1 << 20, 1 << 20};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     StopSignal go;
-    ::_exit(files.copyFile(dir / "src", dir / "out/new", go) ? 1 : 0);
+    try {
+      files.copyFile(dir / "src", dir / "out/new", go);
+    } catch (const Error&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
   }
   int status = -1;
   ::waitpid(child, &status, 0);

@@ -117,7 +117,7 @@ TEST(Executor, ActionsThatReachNothingFailTheLine) {
                    "Cannot activate 'Máy tính': no such window, or the window manager kept it back"},
            Missing{Line("MOVE WINDOW", "Máy tính", "1", "2", "0", "3", "4", "", "Window", ""),
                    "Cannot move 'Máy tính': no such window"},
-           Missing{Keyword("COPY FILE", "/no/such/a.txt", "/out"), "Cannot copy '/no/such/a.txt' to '/out/a.txt'"},
+           Missing{Keyword("COPY FILE", "/no/such/a.txt", "/out"), "Cannot copy '/no/such/a.txt' to '/out/a.txt': No such file or directory"},
            Missing{Click("5", "6", "Chuột Trái", "Máy tính", "Button|7"),
                    "Cannot click in 'Máy tính' (control 'Button7'): no such window or control, or another "
                    "window covers it"},

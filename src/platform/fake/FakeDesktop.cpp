@@ -573,7 +573,10 @@ bool FakeDesktop::copyFile(const std::string& from, const std::string& to, StopS
     }
     if (actionsSucceed_) return true;
   }
-  return PosixFileSystem().isRegularFile(from);
+  if (!PosixFileSystem().isRegularFile(from)) {
+    throw Error("Cannot copy '" + from + "' to '" + to + "': No such file or directory");
+  }
+  return true;
 }
 
 bool FakeDesktop::deleteFile(const std::string& path) {
