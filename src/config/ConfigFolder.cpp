@@ -37,7 +37,7 @@ fs::path HomeFolder() {
 std::string ConfigFolder(std::string_view option) {
   if (option == ".") return CurrentFolder().string();
   if (!option.empty()) return (CurrentFolder() / fs::path(option)).lexically_normal().string();
-  // The base directory specification: a relative value is to be ignored.
+  // XDG base directories: a relative XDG_CONFIG_HOME is to be ignored.
   const char* base = std::getenv("XDG_CONFIG_HOME");
   const fs::path root = base != nullptr && base[0] == '/' ? fs::path(base) : HomeFolder() / ".config";
   return (root / kConfigFolderName).string();

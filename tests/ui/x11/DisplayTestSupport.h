@@ -58,9 +58,8 @@ inline bool ShowTestWindow(QWidget& window, const QString& title, const QRect& g
   return true;
 }
 
-// The main window on the real X11 backend with scripted prompts and its own
-// config folder; runs do not minimise it.
-struct DisplayApp {
+// The real X11 backend with scripted prompts and a config folder of its own.
+struct DisplayServices {
   std::unique_ptr<platform::x11::X11Backend> backend = platform::x11::X11Backend::Open();
   platform::SteadyClock clock;
   platform::PosixFileSystem files;
@@ -69,6 +68,10 @@ struct DisplayApp {
   AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
                        clock,                 files,              backend->shell(),   prompts,
                        dir.path().toStdString()};
+};
+
+// The main window on those services; runs do not minimise it.
+struct DisplayApp : DisplayServices {
   TMain_Form form{services};
 
   DisplayApp() { form.setOptions(MainOptions{.minimize = [] { return false; }}); }

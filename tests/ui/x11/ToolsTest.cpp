@@ -58,17 +58,7 @@ class ButtonRecorder : public QWidget {
 };
 
 // The program on the display, on a configuration folder of its own.
-class ToolsOnDisplay : public ::testing::Test {
- protected:
-  std::unique_ptr<platform::x11::X11Backend> backend = platform::x11::X11Backend::Open();
-  platform::SteadyClock clock;
-  platform::PosixFileSystem files;
-  ScriptedPrompts prompts;
-  QTemporaryDir dir;
-  AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
-                       clock,                 files,              backend->shell(),   prompts,
-                       dir.path().toStdString()};
-};
+class ToolsOnDisplay : public ::testing::Test, protected DisplayServices {};
 
 // A window of another X client, with a title.
 class OtherClientWindow {
