@@ -137,9 +137,10 @@ int Automation::AU3_MouseWheel(std::string_view direction, int clicks) {
 }
 
 bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
-  const auto strokes = mode == 0 ? ParseSendKeys(keys) : ParseRawKeys(keys);
-  Typist typist(c, held_, spares_);
   StopSignal* stop = interrupts_.current();
+  const auto strokes = mode == 0 ? ParseSendKeys(keys, stop) : ParseRawKeys(keys, stop);
+  if (stop != nullptr && stop->requested()) return false;
+  Typist typist(c, held_, spares_);
   // An input method would compose the keys ("dd" into "đ"): direct input
   // for the line, and back only once the program has read the last key.
   DirectInput direct(inputMethods_);
