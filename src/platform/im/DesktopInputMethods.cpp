@@ -244,9 +244,12 @@ class DesktopInputMethods : public InputMethods {
 
 std::string IBusAddressFile(const std::string& display) {
   if (auto file = Env("IBUS_ADDRESS_FILE"); !file.empty()) return file;
-  std::string machine = FirstLine("/var/lib/dbus/machine-id");
-  if (machine.empty()) machine = FirstLine("/etc/machine-id");
-  if (machine.empty()) machine = "machine-id";
+  // Read once: it does not change while the program runs.
+  static const std::string machine = [] {
+    std::string id = FirstLine("/var/lib/dbus/machine-id");
+    if (id.empty()) id = FirstLine("/etc/machine-id");
+    return id.empty() ? std::string("machine-id") : id;
+  }();
   std::string host = "unix", number = "0";
   if (auto wayland = Env("WAYLAND_DISPLAY"); !wayland.empty()) {
     number = wayland;
