@@ -16,6 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "model/FileDescriptor.h"
+
 namespace quenvale::app {
 namespace {
 
@@ -53,30 +55,18 @@ QString PrepareFolder(const QString& folder) {
   return {};
 }
 
-// An exclusive flock on a file, held until destruction.
-class FileLock {
- public:
-  FileLock() = default;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
+// Takes an exclusive flock on `file`, held as long as `lock` stays open.
+QString TakeLock(const QString& file, int ms, FileDescriptor& lock) {
+  lock = FileDescriptor(::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.get() < 0) return QStringLiteral("cannot open %1: %2").arg(file, Reason());
+  const QDeadlineTimer deadline(ms);
+  while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return QStringLiteral("cannot lock %1: %2").arg(file, Reason());
+    if (deadline.hasExpired()) return QStringLiteral("%1 stayed locked").arg(file);
+    ::usleep(20'000);
   }
-  QString take(const QString& file, int ms) {
-    fd_ = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return QStringLiteral("cannot open %1: %2").arg(file, Reason());
-    const QDeadlineTimer deadline(ms);
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) return QStringLiteral("cannot lock %1: %2").arg(file, Reason());
-      if (deadline.hasExpired()) return QStringLiteral("%1 stayed locked").arg(file);
-      ::usleep(20'000);
-    }
-    return {};
-  }
-
- private:
-  int fd_ = -1;
-};
+  return {};
+}
 
 enum class HandOver { Done, NoListener, Failed };
 
@@ -169,8 +159,8 @@ InstanceClaim ClaimInstance(const QString& folder, const QString& key, const QSt
     return claim;
   }
   // Held while looking and, if need be, while starting to listen.
-  FileLock lock;
-  claim.problem = lock.take(socketPath + QStringLiteral(".lock"), kLockMs);
+  FileDescriptor lock(-1);
+  claim.problem = TakeLock(socketPath + QStringLiteral(".lock"), kLockMs, lock);
   if (!claim.problem.isEmpty()) return claim;
 
   switch (TryHandOver(socketPath, paths, claim.problem)) {
