@@ -162,10 +162,14 @@ Bool IsPong(Display*, XEvent* e, XPointer arg) {
          static_cast<Atom>(e->xclient.data.l[0]) == want->ping && e->xclient.data.l[1] == want->stamp;
 }
 
-// What the root sends while the typist listens for a pong.
-Bool IsRootNoise(Display*, XEvent* e, XPointer arg) {
-  const Window root = *reinterpret_cast<const Window*>(arg);
-  return e->xany.window == root && (e->type == ClientMessage || (e->type >= CreateNotify && e->type <= CirculateRequest));
+// What the root and the pinged window send while the typist listens for a pong.
+struct Listened {
+  Window root, target;
+};
+Bool IsListenNoise(Display*, XEvent* e, XPointer arg) {
+  const auto* on = reinterpret_cast<const Listened*>(arg);
+  return (e->xany.window == on->root || e->xany.window == on->target) &&
+         (e->type == ClientMessage || (e->type >= CreateNotify && e->type <= CirculateRequest));
 }
 
 std::atomic<long> gPingStamp{0x51560000};
@@ -640,9 +644,19 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
     std::this_thread::sleep_for(grace);
     return true;
   }
-  // The pong comes back to the root, to those who listen to its children.
+  // The pong comes back to the root with the masks the program chooses: GTK,
+  // Chromium, SDL and Tk send it with SubstructureNotify | SubstructureRedirect,
+  // Qt 5 and 6 with StructureNotify | SubstructureRedirect. Only the window
+  // manager may select SubstructureRedirect; any client may select both
+  // notify masks, and so hears either reply.
   const Window root = c_.root();
-  XSelectInput(d_, root, SubstructureNotifyMask);
+  XSelectInput(d_, root, StructureNotifyMask | SubstructureNotifyMask);
+  // A program that closes its window after the keys (Return in a dialog)
+  // answers no more: its window going away ends the wait too.
+  {
+    ErrorTrap trap(d_);
+    XSelectInput(d_, target, StructureNotifyMask);
+  }
   PongWanted want{c_.atoms().wmProtocols, c_.atoms().netWmPing, gPingStamp.fetch_add(1)};
   XEvent ping{};
   ping.xclient.type = ClientMessage;
@@ -663,6 +677,7 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   while (sent) {
     XEvent event;
     if (XCheckIfEvent(d_, &event, IsPong, reinterpret_cast<XPointer>(&want))) break;
+    if (XCheckTypedWindowEvent(d_, target, DestroyNotify, &event)) break;
     if (stop != nullptr && stop->requested()) {
       stopped = true;
       break;
@@ -672,10 +687,13 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
     ::poll(&fd, 1, 1);
   }
   XSelectInput(d_, root, NoEventMask);
-  XSync(d_, False);
+  {
+    ErrorTrap trap(d_);
+    XSelectInput(d_, target, NoEventMask);
+  }  // the trap syncs: nothing more comes after this
   XEvent noise;
-  Window rootArg = root;
-  while (XCheckIfEvent(d_, &noise, IsRootNoise, reinterpret_cast<XPointer>(&rootArg))) {
+  Listened on{root, target};
+  while (XCheckIfEvent(d_, &noise, IsListenNoise, reinterpret_cast<XPointer>(&on))) {
   }
   return !stopped;
 }
