@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,10 +39,20 @@ class HeldInput {
   // Releases everything and waits until the server has done so.
   void releaseAll(Display* d);
 
+  // Presses again a key the user holds, which typing let go of. It is the
+  // user's: never released with the rest.
+  void giveBack(Display* d, ::KeyCode key);
+  // How many presses and releases of `key` this program has sent.
+  struct Sent {
+    std::uint64_t presses = 0, releases = 0;
+  };
+  Sent sent(::KeyCode key);
+
  private:
   std::mutex mutex_;
   std::set<::KeyCode> keys_;
   std::set<unsigned> buttons_;
+  std::array<Sent, 256> sent_{};
 };
 
 // Two symbols a lent key carries: the first typed alone, the second with Shift.
@@ -112,7 +123,7 @@ class Typist {
   void pressModifiers(Modifiers modifiers, bool down, const Layout& layout);
   void setLock(platform::KeyCode key, KeyStroke::LockState state, const Layout& layout);
   std::optional<bool> lockState(platform::KeyCode key);
-  std::vector<::KeyCode> releaseUserModifiers();
+  class UserModifiers;
   bool syncWithClient(StopSignal* stop, std::size_t keys);
   Window pingTarget();
 
