@@ -18,6 +18,7 @@
 
 #include "model/Error.h"
 #include "model/Utf8.h"
+#include "platform/InputMethod.h"
 #include "platform/StopSignal.h"
 #include "platform/x11/WindowOps.h"
 
@@ -216,6 +217,8 @@ void HeldInput::press(Display* d, ::KeyCode key) {
 
 void HeldInput::release(Display* d, ::KeyCode key) {
   XTestFakeKeyEvent(d, key, False, CurrentTime);
+  lastReleased_.store(key);
+  releases_.fetch_add(1);
   std::lock_guard lock(mutex_);
   keys_.erase(key);
   ++sent_[key].releases;
@@ -252,6 +255,14 @@ void HeldInput::releaseAll(Display* d) {
   for (auto key : keys) XTestFakeKeyEvent(d, key, False, CurrentTime);
   for (auto button : buttons) XTestFakeButtonEvent(d, button, False, CurrentTime);
   XSync(d, False);
+}
+
+void HeldInput::letGo(Display* d, ::KeyCode key) {
+  {
+    std::lock_guard lock(mutex_);
+    ++sent_[key].releases;
+  }
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
 }
 
 void HeldInput::giveBack(Display* d, ::KeyCode key) {
@@ -651,7 +662,7 @@ class Typist::UserModifiers {
     listen(true);
     for (Key& key : keys_) {
       key.before = held_.sent(key.code);
-      held_.release(d_, key.code);
+      held_.letGo(d_, key.code);
     }
   }
   ~UserModifiers() {
@@ -740,9 +751,20 @@ Window Typist::pingTarget() {
   return pings && !trap.failed() ? top : 0;
 }
 
+// Waits until the input methods have passed on every key let go so far.
+bool Typist::passThroughMethods(StopSignal* stop) {
+  const std::size_t released = held_.releases();
+  if (released == passedAt_) return true;
+  passedAt_ = released;
+  return methods_->drain(held_.lastReleased(), stop);
+}
+
 bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   XSync(d_, False);
   const Window target = pingTarget();
+  // Keys that pass through an input method reach the program only once
+  // the method has passed them on (an XIM program looks them up then).
+  if (methods_ != nullptr && target == 0 && !passThroughMethods(stop)) return false;
   if (target == 0) {
     const auto grace = kGrace + std::chrono::duration_cast<milliseconds>(kGracePerKey * keys);
     if (stop != nullptr) return stop->waitFor(grace);
@@ -800,6 +822,7 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   Listened on{root, target};
   while (XCheckIfEvent(d_, &noise, IsListenNoise, reinterpret_cast<XPointer>(&on))) {
   }
+  if (!stopped && methods_ != nullptr) stopped = !passThroughMethods(stop);
   return !stopped;
 }
 
@@ -855,13 +878,23 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
     }
     perform(strokes[i], step, layout);
     ++sinceLend;
+    // Through an input method one stroke at a time: a method that has
+    // several in hand may pass them on out of order (IBus's XIM server does).
+    if (methods_ != nullptr) {
+      XFlush(d_);
+      if (!passThroughMethods(stop)) {
+        stopped = true;
+        break;
+      }
+      continue;
+    }
     if (press.count() % kSyncEvery == 0) {
       XSync(d_, False);
     } else if (press.count() % kFlushEvery == 0) {
       XFlush(d_);
     }
   }
-  if (!stopped && lends) stopped = !syncWithClient(stop, sinceLend);
+  if (!stopped && (lends || methods_ != nullptr)) stopped = !syncWithClient(stop, sinceLend);
   if (stopped) held_.releaseAll(d_);
   if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::On, layout);
   XSync(d_, False);
