@@ -22,10 +22,10 @@ class SteadyClock final : public Clock {
 // Files of the local POSIX file system.
 class PosixFileSystem final : public FileSystem {
  public:
-  bool isRegularFile(const std::string& path) override;
-  bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) override;
-  bool deleteFile(const std::string& path) override;
-  std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
+  bool isRegularFile(const SystemText& path) override;
+  bool copyFile(const SystemText& from, const SystemText& to, StopSignal& stop) override;
+  bool deleteFile(const SystemText& path) override;
+  std::shared_ptr<const SubScript> readSubScript(const SystemText& path) override;
 
  private:
   // The sub-scripts some caller holds, by the identity of the file read.
@@ -42,7 +42,7 @@ class PosixFileSystem final : public FileSystem {
 // our terminal), no blocked signals, default handling of the signals we
 // handle or ignore, and /dev/null as standard input and output. Returns 0, or
 // the errno of what failed.
-int StartDetached(const std::vector<std::string>& argv);
+int StartDetached(const std::vector<SystemText>& argv);
 
 // Opens what a script names, as a desktop would: an executable file, or a
 // program found on PATH, is started; an existing file, or an address with a
@@ -53,7 +53,7 @@ class DesktopShell final : public Shell {
  public:
   // `opener` opens documents and addresses; looked up on PATH at each open.
   explicit DesktopShell(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
-  void open(const std::string& target) override;
+  void open(const SystemText& target) override;
 
  private:
   std::string opener_;
