@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <QFileInfo>
 #include <QIcon>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,7 +52,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status:\n"
     " 0  the window was closed\n"
-    " 1  the X display could not be opened\n"
+    " 1  the X display could not be opened, or it went away (unsaved scripts are\n"
+    "    kept as on a signal)\n"
     " 2  a mistake on the command line\n"
     " 128+N  ended by signal N (SIGHUP, SIGINT, SIGQUIT or SIGTERM): runs stopped, held keys\n"
     "        released, nothing asked\n"
@@ -91,6 +95,10 @@ Arguments ParseArguments(int argc, char** argv) {
   }
   return a;
 }
+
+// What the program does when something ends it with exit() while the window
+// is up (Qt does when its connection breaks); empty otherwise.
+std::function<void()> gAtExit;
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "quenvale: %s\nTry 'quenvale --help' for more information.\n", message.c_str());
@@ -139,6 +147,9 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // Qt's X error handlers replaced ours for the whole process: theirs end
+  // the program from any thread when a connection breaks.
+  platform::x11::ReclaimErrorHandlers();
   QApplication::setApplicationName(QStringLiteral("Quenvale"));
   QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())));
   QApplication::setDesktopFileName(QStringLiteral(QUENVALE_APP_ID));
@@ -175,27 +186,64 @@ int main(int argc, char** argv) {
   }
   if (!paths.isEmpty()) mainForm.dropFiles(paths);
 
+  // Each script with unsaved changes is kept as it stands, once, instead of
+  // being asked about (on the window's thread).
+  std::atomic<bool> kept{false};
+  const auto keepUnsaved = [&mainForm, &kept, unsaved = configDir + "/unsaved"] {
+    if (kept.exchange(true)) return;
+    for (const QString& line : mainForm.keepUnsavedCopies(unsaved)) {
+      std::fprintf(stderr, "quenvale: %s\n", line.toLocal8Bit().constData());
+    }
+  };
+
   // A termination signal stops every run at once and leaves every event
   // loop, open questions included, once modified scripts are copied to the
   // "unsaved" folder; the backend then releases held keys and gives back
   // lent keys as the program ends. A second signal, should the
   // window be stuck, ends the program outright.
   std::atomic<bool> ending{false};
-  terminationSignals.watch([&mainForm, &ending, unsaved = configDir + "/unsaved"](int signal) {
+  terminationSignals.watch([&mainForm, &ending, keepUnsaved](int signal) {
     if (ending.exchange(true)) ::_exit(128 + signal);
     mainForm.requestStopAll();
     QMetaObject::invokeMethod(
         qApp,
-        [&mainForm, signal, unsaved] {
-          // Modified scripts are not asked about; they are kept instead.
-          for (const QString& line : mainForm.keepUnsavedCopies(unsaved)) {
-            std::fprintf(stderr, "quenvale: %s\n", line.toLocal8Bit().constData());
-          }
+        [keepUnsaved, signal] {
+          keepUnsaved();
           QCoreApplication::exit(128 + signal);
         },
         Qt::QueuedConnection);
   });
+
+  // A display that goes away ends the program the same way, with status 1.
+  // Qt may see it first and end the program itself: then the same is done
+  // on the way out, before Qt's own objects go.
+  const std::string lost = platform::x11::LostDisplayMessage(backend->displayName());
+  const auto endAfterLoss = [keepUnsaved, lost] {
+    std::fprintf(stderr, "quenvale: %s\n", lost.c_str());
+    keepUnsaved();
+  };
+  backend->setDisplayLostHandler([&mainForm, endAfterLoss] {
+    mainForm.requestStopAll();
+    QMetaObject::invokeMethod(
+        qApp,
+        [endAfterLoss] {
+          endAfterLoss();
+          QCoreApplication::exit(1);
+        },
+        Qt::QueuedConnection);
+  });
+  gAtExit = [&mainForm, &backend, &kept, endAfterLoss] {
+    if (kept.load() || QThread::currentThread() != qApp->thread() || !backend->displayLost()) return;
+    mainForm.requestStopAll();
+    endAfterLoss();
+  };
+  std::atexit([] {
+    if (gAtExit) gAtExit();
+  });
+
   const int status = QApplication::exec();
+  gAtExit = nullptr;
+  backend->setDisplayLostHandler(nullptr);
   terminationSignals.stopWatching();  // no signal reaches the window once it is going
   return status;
 #endif

@@ -64,6 +64,12 @@ TEST(HotKeysTest, GrabbedKeysAreReportedAndTakenOnesFail) {
   XGrabKey(client.display(), f11, AnyModifier, client.root(), False, GrabModeAsync, GrabModeAsync);
   XSync(client.display(), False);
   EXPECT_FALSE(hotKeys.registerHotKey(3, Combo(vk::F1 + 10, mod::Alt)));
+  // Qt sets a process-wide error handler that ignores every error once the
+  // backend is open: with it, the taken key would seem had.
+  const XErrorHandler ours = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  platform::x11::ReclaimErrorHandlers();
+  EXPECT_FALSE(hotKeys.registerHotKey(3, Combo(vk::F1 + 10, mod::Alt)));
+  XSetErrorHandler(ours);
   XUngrabKey(client.display(), f11, AnyModifier, client.root());
   XSync(client.display(), False);
   EXPECT_TRUE(hotKeys.registerHotKey(3, Combo(vk::F1 + 10, mod::Alt)));

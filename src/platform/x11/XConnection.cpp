@@ -26,9 +26,20 @@ Registry& Shared() {
   return *registry;
 }
 
-XErrorHandler gPreviousHandler = nullptr;
+// The handlers that were there before ours, for displays that are not ours.
+std::atomic<XErrorHandler> gPreviousHandler{nullptr};
+std::atomic<XIOErrorHandler> gPreviousIOHandler{nullptr};
 std::once_flag gHandlerOnce;
+std::mutex gHandlerMutex;
+
+std::atomic<bool> gDisplayLost{false};
+// Held while listeners are called, so that a removed one is never called later.
+std::mutex gListenersMutex;
+std::map<int, std::function<void()>> gListeners;
+int gNextListener = 1;
 thread_local ErrorTrap* tTrap = nullptr;
+// The connection this thread is closing: no longer listed as ours, still ours.
+thread_local Display* tClosing = nullptr;
 
 std::atomic<std::uint64_t> gPoolSerial{1};
 
@@ -61,6 +72,13 @@ struct ThreadConnections {
 };
 thread_local ThreadConnections tConnections;
 
+bool IsOurs(Display* display) {
+  if (display == tClosing) return true;
+  Registry& shared = Shared();
+  std::lock_guard lock(shared.mutex);
+  return shared.ourDisplays.count(display) != 0;
+}
+
 }  // namespace
 
 int HandleXError(Display* display, XErrorEvent* event) {
@@ -71,16 +89,77 @@ int HandleXError(Display* display, XErrorEvent* event) {
       return 0;
     }
   }
-  {
-    Registry& shared = Shared();
-    std::lock_guard lock(shared.mutex);
-    if (shared.ourDisplays.count(display) != 0) return 0;  // nobody asked: the window went away, nothing to do
+  if (IsOurs(display)) return 0;  // nobody asked: the window went away, nothing to do
+  const XErrorHandler previous = gPreviousHandler.load();
+  return previous != nullptr ? previous(display, event) : 0;
+}
+
+namespace {
+
+// Xlib calls this first when a connection breaks, then the display's exit
+// handler. Ours print nothing: the program says what happened, once.
+int HandleIOError(Display* display) {
+  if (!IsOurs(display)) {
+    const XIOErrorHandler previous = gPreviousIOHandler.load();
+    return previous != nullptr ? previous(display) : 0;
   }
-  return gPreviousHandler != nullptr ? gPreviousHandler(display, event) : 0;
+  display_loss::Report();
+  return 0;
+}
+
+// In place of exit(): Xlib returns, and every later call on the display fails at once.
+void ReturnFromIOError(Display*, void*) {}
+
+void InstallHandlers() {
+  std::lock_guard lock(gHandlerMutex);
+  const XErrorHandler errors = XSetErrorHandler(HandleXError);
+  if (errors != HandleXError) gPreviousHandler = errors;
+  const XIOErrorHandler io = XSetIOErrorHandler(HandleIOError);
+  if (io != HandleIOError) gPreviousIOHandler = io;
+}
+
+}  // namespace
+
+void ReclaimErrorHandlers() { InstallHandlers(); }
+
+namespace display_loss {
+
+int AddListener(std::function<void()> listener) {
+  std::lock_guard lock(gListenersMutex);
+  const int id = gNextListener++;
+  if (gDisplayLost.load()) {
+    listener();
+  } else {
+    gListeners.emplace(id, std::move(listener));
+  }
+  return id;
+}
+
+void RemoveListener(int id) {
+  std::lock_guard lock(gListenersMutex);
+  gListeners.erase(id);
+}
+
+bool Happened() noexcept { return gDisplayLost.load(); }
+
+void Report() {
+  std::lock_guard lock(gListenersMutex);
+  if (gDisplayLost.exchange(true)) return;
+  for (const auto& [id, listener] : gListeners) listener();
+}
+
+}  // namespace display_loss
+
+std::string LostDisplayMessage(std::string_view displayName) {
+  return "Lost the connection to the X display '" + std::string(displayName) + "'";
 }
 
 Connection::Connection(const std::string& displayName) {
-  std::call_once(gHandlerOnce, [] { gPreviousHandler = XSetErrorHandler(HandleXError); });
+  std::call_once(gHandlerOnce, InstallHandlers);
+  // A server that came back under the same name is not the one we worked with.
+  if (display_loss::Happened()) {
+    throw Error(LostDisplayMessage(displayName.empty() ? XDisplayName(nullptr) : displayName));
+  }
   display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
   if (display_ == nullptr) {
     const char* fromEnvironment = std::getenv("DISPLAY");
@@ -95,6 +174,7 @@ Connection::Connection(const std::string& displayName) {
     std::lock_guard lock(shared.mutex);
     shared.ourDisplays.insert(display_);
   }
+  XSetIOErrorExitHandler(display_, ReturnFromIOError, nullptr);
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   const char* names[] = {"UTF8_STRING",
@@ -133,7 +213,14 @@ Connection::~Connection() {
     std::lock_guard lock(shared.mutex);
     shared.ourDisplays.erase(display_);
   }
-  XCloseDisplay(display_);
+  // A lost connection stays locked by the thread that met the loss (Xlib
+  // never lets go of it); closing it elsewhere would wait for ever. The
+  // program is ending: leave it.
+  if (!display_loss::Happened()) {
+    tClosing = display_;
+    XCloseDisplay(display_);
+    tClosing = nullptr;
+  }
 }
 
 bool Connection::hasWindowManager() {
