@@ -379,28 +379,17 @@ case_x11_lost_display_ends_the_run() {
   local script
   for script in wait typing; do
     start_private_display || fail "no private Xvfb could be started"
-    local xvfb=$xvfb_pid display=$DISPLAY
+    local display=$DISPLAY
     "$program" "$work/$script.ini" >"$work/out" 2>"$work/err" &
     local pid=$!
     for _ in $(seq 200); do
       [[ -s $work/out ]] && break
       sleep 0.05
     done
-    [[ "$(cat "$work/out")" == ready ]] || { kill $xvfb $pid; fail "$script: the player did not start: $(cat "$work/err")"; }
+    [[ "$(cat "$work/out")" == ready ]] || { kill $xvfb_pid $pid; fail "$script: the player did not start: $(cat "$work/err")"; }
     [[ $script == typing ]] && sleep 0.3
-    kill $xvfb
-    wait $xvfb
     # A player that hangs fails the case (it used to wait for ever).
-    for _ in $(seq 100); do
-      kill -0 $pid 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 $pid 2>/dev/null; then
-      kill -KILL $pid
-      fail "$script: the player still runs 10 s after its display went away"
-    fi
-    wait $pid
-    status=$?
+    take_display_away $pid
     expect_status 1
     expect_err "quenvale-play: Lost the connection to the X display '$display'"
   done

@@ -26,3 +26,24 @@ start_private_display() {
   rm -f "$fdfile"
   return 1
 }
+
+# take_display_away PID: ends the private Xvfb under the running program PID
+# and waits up to 10 s for it to end; sets `status` to its exit status, or to
+# "hung" (the program is killed then).
+take_display_away() {
+  local pid=$1
+  kill "$xvfb_pid"
+  wait "$xvfb_pid"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid"
+    status=hung
+    return
+  fi
+  wait "$pid"
+  status=$?
+}

@@ -88,7 +88,6 @@ case $2 in
       >"$dir/two.ini"
     source "$(dirname "$0")/private_display.sh"
     start_private_display || fail "no private Xvfb could be started"
-    xvfb=$xvfb_pid
     "$program" --config-dir "$dir/config" "$dir/two.ini" >"$out" 2>"$err" &
     pid=$!
     window=
@@ -97,7 +96,7 @@ case $2 in
       [[ -n $window ]] && break
       sleep 0.1
     done
-    [[ -n $window ]] || { kill $xvfb $pid; fail "no window: $(cat "$err")"; }
+    [[ -n $window ]] || { kill $xvfb_pid $pid; fail "no window: $(cat "$err")"; }
     # Delete in the script list with no line selected marks the tab changed
     # (as the command always did); then F5 plays it: a run in its 60 s wait.
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -107,18 +106,7 @@ case $2 in
     sleep 0.5
     xdotool key F5
     sleep 2
-    kill $xvfb
-    wait $xvfb
-    for _ in $(seq 100); do
-      kill -0 $pid 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 $pid 2>/dev/null; then
-      kill -KILL $pid
-      fail "the window program still runs 10 s after its display went away"
-    fi
-    wait $pid
-    status=$?
+    take_display_away $pid
     [[ $status == 1 ]] || fail "exit status $status: $(cat "$err")"
     grep -qx "quenvale: Lost the connection to the X display '$DISPLAY'" "$err" || fail "stderr: $(cat "$err")"
     kept=("$dir"/config/unsaved/two.ini-*-2.ini)
