@@ -6,6 +6,7 @@
 
 #include "model/Error.h"
 #include "platform/LocalServices.h"
+#include "platform/im/DesktopInputMethods.h"
 #include "platform/x11/Automation.h"
 #include "platform/x11/Clipboard.h"
 #include "platform/x11/GlobalInput.h"
@@ -83,7 +84,8 @@ class Backend : public X11Backend {
         power_(options.power ? options.power : &ownPower_),
         shell_(options.shell ? options.shell : &ownShell_),
         desktop_(pool_),
-        automation_(pool_, held_, spares_, clipboard_, *power_) {
+        inputMethods_(im::OpenDesktopInputMethods(options.display)),
+        automation_(pool_, held_, spares_, clipboard_, *power_, *inputMethods_) {
     input_.watchWindowManager(pool_.windowManagerWatch());
   }
 
@@ -97,6 +99,7 @@ class Backend : public X11Backend {
         spares_.restoreAll(c.display());
       });
     }
+    inputMethods_->restore();
   }
 
   AutomationLibrary& automation() override { return automation_; }
@@ -137,6 +140,7 @@ class Backend : public X11Backend {
   Power* power_;
   Shell* shell_;
   X11Desktop desktop_;
+  std::unique_ptr<InputMethods> inputMethods_;
   Automation automation_;
 };
 
