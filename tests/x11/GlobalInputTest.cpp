@@ -64,12 +64,6 @@ TEST(HotKeysTest, GrabbedKeysAreReportedAndTakenOnesFail) {
   XGrabKey(client.display(), f11, AnyModifier, client.root(), False, GrabModeAsync, GrabModeAsync);
   XSync(client.display(), False);
   EXPECT_FALSE(hotKeys.registerHotKey(3, Combo(vk::F1 + 10, mod::Alt)));
-  // Qt sets a process-wide error handler that ignores every error once the
-  // backend is open: with it, the taken key would seem had.
-  const XErrorHandler ours = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  platform::x11::ReclaimErrorHandlers();
-  EXPECT_FALSE(hotKeys.registerHotKey(3, Combo(vk::F1 + 10, mod::Alt)));
-  XSetErrorHandler(ours);
   XUngrabKey(client.display(), f11, AnyModifier, client.root());
   XSync(client.display(), False);
   EXPECT_TRUE(hotKeys.registerHotKey(3, Combo(vk::F1 + 10, mod::Alt)));
@@ -77,6 +71,23 @@ TEST(HotKeysTest, GrabbedKeysAreReportedAndTakenOnesFail) {
   for (int id : {1, 2, 3}) hotKeys.unregisterHotKey(id);
   hotKeys.setHandler(nullptr);
   EXPECT_FALSE(hotKeys.registerHotKey(4, Combo(0x07, 0)));  // a code with no key
+}
+
+TEST(HotKeysTest, AHeldKeyFailsAfterAnotherLibraryTookTheErrorHandler) {
+  // The window program starts Qt's X11 platform after the backend, and Qt
+  // puts its own Xlib error handler in place, which hid BadAccess.
+  auto& hotKeys = TheBackend().hotKeys();
+  TestClient client;
+  const KeyCode f4 = XKeysymToKeycode(client.display(), XK_F4);
+  XGrabKey(client.display(), f4, 0, client.root(), False, GrabModeAsync, GrabModeAsync);
+  XSync(client.display(), False);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  EXPECT_FALSE(hotKeys.registerHotKey(8, Combo(vk::F1 + 3, 0)));
+  EXPECT_FALSE(hotKeys.registerHotKeyAnyModifiers(8, Combo(vk::F1 + 3, 0)));
+  XUngrabKey(client.display(), f4, 0, client.root());
+  XSync(client.display(), False);
+  EXPECT_TRUE(hotKeys.registerHotKey(8, Combo(vk::F1 + 3, 0)));
+  hotKeys.unregisterHotKey(8);
 }
 
 TEST(HotKeysTest, TheStopKeyWorksWhateverModifiersAScriptHolds) {

@@ -608,6 +608,13 @@ std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const SystemText& pa
 
 void FakeDesktop::open(const SystemText& target) { record("ShellOpen", {target}); }
 
+void FakeDesktop::setDocumentOpenerFailure(std::string reason) { documentOpenerFailure_ = std::move(reason); }
+
+void FakeDesktop::openDocument(const SystemText& target, OpenFailed failed) {
+  record("ShellOpen", {target});
+  if (!documentOpenerFailure_.empty() && failed) failed(documentOpenerFailure_);
+}
+
 bool FakeDesktop::perform(PowerAction action) {
   record("Power", {PowerName(action)});
   return true;

@@ -29,7 +29,6 @@ Registry& Shared() {
 // The handlers that were there before ours, for displays that are not ours.
 std::atomic<XErrorHandler> gPreviousHandler{nullptr};
 std::atomic<XIOErrorHandler> gPreviousIOHandler{nullptr};
-std::once_flag gHandlerOnce;
 std::mutex gHandlerMutex;
 
 std::atomic<bool> gDisplayLost{false};
@@ -110,17 +109,7 @@ int HandleIOError(Display* display) {
 // In place of exit(): Xlib returns, and every later call on the display fails at once.
 void ReturnFromIOError(Display*, void*) {}
 
-void InstallHandlers() {
-  std::lock_guard lock(gHandlerMutex);
-  const XErrorHandler errors = XSetErrorHandler(HandleXError);
-  if (errors != HandleXError) gPreviousHandler = errors;
-  const XIOErrorHandler io = XSetIOErrorHandler(HandleIOError);
-  if (io != HandleIOError) gPreviousIOHandler = io;
-}
-
 }  // namespace
-
-void ReclaimErrorHandlers() { InstallHandlers(); }
 
 namespace display_loss {
 
@@ -154,8 +143,27 @@ std::string LostDisplayMessage(std::string_view displayName) {
   return "Lost the connection to the X display '" + std::string(displayName) + "'";
 }
 
+// Xlib has one error handler and one IO-error handler per process, and
+// another library may put its own in place after ours: Qt's X11 platform does
+// when the window program starts it after the backend. Errors then never
+// reached the traps (a key another client holds counted as grabbed), and a
+// lost server ended the process from whichever thread met it. So they are put
+// back before each trap and each connection; what is not ours still goes to
+// the handlers they replaced.
+namespace {
+void EnsureErrorHandler() {
+  std::lock_guard lock(gHandlerMutex);
+  const XErrorHandler previous = XSetErrorHandler(HandleXError);
+  if (previous != HandleXError) gPreviousHandler = previous;
+  const XIOErrorHandler previousIO = XSetIOErrorHandler(HandleIOError);
+  if (previousIO != HandleIOError) gPreviousIOHandler = previousIO;
+}
+}  // namespace
+
+void ReclaimErrorHandlers() { EnsureErrorHandler(); }
+
 Connection::Connection(const std::string& displayName) {
-  std::call_once(gHandlerOnce, InstallHandlers);
+  EnsureErrorHandler();
   // A server that came back under the same name is not the one we worked with.
   if (display_loss::Happened()) {
     throw Error(LostDisplayMessage(displayName.empty() ? XDisplayName(nullptr) : displayName));
@@ -306,7 +314,10 @@ Connection& ConnectionPool::current() {
   return *raw;
 }
 
-ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(tTrap) { tTrap = this; }
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(tTrap) {
+  EnsureErrorHandler();
+  tTrap = this;
+}
 
 ErrorTrap::~ErrorTrap() {
   XSync(display_, False);  // errors of this scope must land here, not in the next one
