@@ -23,7 +23,7 @@ class OtherDialogs : public DialogRig {};
 // A desktop opener that cannot start anything.
 class NoOpener final : public platform::Shell {
  public:
-  void open(const std::string& target) override { throw Error("xdg-open cannot be started for " + target); }
+  void open(const SystemText& target) override { throw Error("xdg-open cannot be started for " + target.str()); }
 };
 
 TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {

@@ -51,7 +51,7 @@ class FakePower : public platform::Power {
 
 class FakeShell : public platform::Shell {
  public:
-  void open(const std::string& target) override { opened.push_back(target); }
+  void open(const SystemText& target) override { opened.push_back(target.str()); }
   std::vector<std::string> opened;
 };
 
