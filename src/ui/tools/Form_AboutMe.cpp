@@ -8,7 +8,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QUrl>
 
 #include "config/Settings.h"
@@ -18,7 +17,6 @@
 #include "ui/Common.h"
 #include "ui/Prompts.h"
 #include "ui/Texts.h"
-#include "ui/main/Form_Main.h"
 
 namespace quenvale::ui {
 
@@ -153,28 +151,21 @@ QString UserGuidePath(const QString& programDir) {
   return QFileInfo(path).isFile() ? path : QString();
 }
 
-TForm_AboutMe* InstallHelpMenu(TMain_Form& form, AppServices& services, const QString& programDir) {
-  auto* about = new TForm_AboutMe(services, &form);
-  QPointer<TForm_AboutMe> live = about;
-  form.setToolCommand(ToolCommand::About, [live] {
-    if (live) live->exec();
-  });
-  form.setToolCommand(ToolCommand::Manual, [&form, &services, programDir] {
-    const std::string site = config::ReadAddresses(services.configDir).webSite;
-    if (!site.empty()) {
-      OpenOrTell(services.shell, services.prompts, &form, site);
-      return;
-    }
-    const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
-    const QString guide = UserGuidePath(dir);
-    if (guide.isEmpty()) {
-      services.prompts.inform(&form, texts::kInfoCaption,
-                              text::kNoGuide.arg(QDir::cleanPath(dir + QStringLiteral("/" QUENVALE_DOC_FROM_BIN))));
-      return;
-    }
-    OpenOrTell(services.shell, services.prompts, &form, QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString());
-  });
-  return about;
+void OpenUserGuide(AppServices& services, QWidget* parent, const QString& programDir) {
+  const std::string site = config::ReadAddresses(services.configDir).webSite;
+  if (!site.empty()) {
+    OpenOrTell(services.shell, services.prompts, parent, site);
+    return;
+  }
+  const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+  const QString guide = UserGuidePath(dir);
+  if (guide.isEmpty()) {
+    services.prompts.inform(parent, texts::kInfoCaption,
+                            text::kNoGuide.arg(QDir::cleanPath(dir + QStringLiteral("/" QUENVALE_DOC_FROM_BIN))));
+    return;
+  }
+  OpenOrTell(services.shell, services.prompts, parent,
+             QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString());
 }
 
 }  // namespace quenvale::ui
