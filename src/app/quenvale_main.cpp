@@ -29,11 +29,8 @@
 #include "platform/TerminationSignals.h"
 #include "ui/AppServices.h"
 #include "ui/Prompts.h"
-#include "ui/dialogs/DialogWiring.h"
+#include "ui/assembly/Assembly.h"
 #include "ui/main/Form_Main.h"
-#include "ui/main/PanelWiring.h"
-#include "ui/tools/Form_AboutMe.h"
-#include "ui/tools/ToolWiring.h"
 
 #ifdef QUENVALE_HAVE_X11
 #include "platform/x11/X11Backend.h"
@@ -176,17 +173,8 @@ int main(int argc, char** argv) {
                            configDir};
 
   ui::TMain_Form mainForm(services);
-  ui::PanelWiring panelWiring = ui::InstallClickSendPanel(mainForm, services);
-  // The dialogs and tool windows are created here, once, in their fixed
-  // order, as they come: action dialogs, recorder, repeat (owned by the main
-  // window), colours, settings, on-screen keyboard, program manager, about.
-  ui::InstallActionDialogs(mainForm, services);
-  ui::InstallRecorder(mainForm, services);
-  ui::InstallColorDialog(mainForm, services);
-  ui::InstallSettingsDialog(mainForm, services, panelWiring);
-  ui::InstallKeyboard(mainForm, panelWiring);
-  ui::InstallProgramManager(mainForm, services);
-  ui::InstallHelpMenu(mainForm, services);
+  // The dialogs and tool windows are created here, once, in their fixed order.
+  ui::AssembleWindows(mainForm, services);
   mainForm.show();
   // Files named on the command line open as dropped files do; so do those
   // of a later start, and the window comes to the front for it.
