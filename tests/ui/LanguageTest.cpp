@@ -7,14 +7,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
 #include <QTabBar>
 #include <QTableView>
 #include <QTranslator>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 #include "UiFixture.h"
 #include "config/Settings.h"
+#include "model/Catalogue.h"
 #include "ui/assembly/Assembly.h"
 #include "ui/main/ClickSendPanel.h"
 #include "ui/tools/Form_Settings.h"
@@ -134,8 +137,11 @@ TEST_F(Language, EveryVisibleTextOfEveryWindowIsEnglish) {
       if (text.isEmpty() || ownNames.contains(text)) continue;
       ++seen;
       EXPECT_FALSE(vietnamese.contains(text)) << window->objectName().toStdString() << ": " << text.toStdString();
-      const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-      EXPECT_TRUE(ascii) << window->objectName().toStdString() << ": " << text.toStdString();
+      // Letters with Vietnamese marks (the keyboard's arrows may stay).
+      const bool vietnameseLetter = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0xC0 && c.unicode() <= 0x24F) || (c.unicode() >= 0x1E00 && c.unicode() <= 0x1EFF);
+      });
+      EXPECT_FALSE(vietnameseLetter) << window->objectName().toStdString() << ": " << text.toStdString();
     }
   }
   EXPECT_GT(seen, 200);
