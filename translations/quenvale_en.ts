@@ -134,6 +134,14 @@
         <source>(cả cửa sổ)</source>
         <translation>(whole window)</translation>
     </message>
+    <message>
+        <source>Lấy tọa độ</source>
+        <translation>Pick coordinates</translation>
+    </message>
+    <message>
+        <source>Bàn phím ảo</source>
+        <translation>On-Screen Keyboard</translation>
+    </message>
 </context>
 <context>
     <name>Common</name>
@@ -444,6 +452,14 @@ The guide is at:
     <message>
         <source>Danh sách chương trình ẩn đã đầy (%1 chương trình).</source>
         <translation>The list of hidden programs is full (%1 programs).</translation>
+    </message>
+    <message>
+        <source>Chương trình đang hiện</source>
+        <translation>Shown programs</translation>
+    </message>
+    <message>
+        <source>Chương trình đang ẩn</source>
+        <translation>Hidden programs</translation>
     </message>
 </context>
 <context>

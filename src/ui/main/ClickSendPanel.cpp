@@ -38,6 +38,9 @@ constexpr Tr kCoordsEmpty = TrText("ClickSendPanel", "Tọa độ không đượ
 constexpr Tr kWindowEmpty = TrText("ClickSendPanel", "Cửa sổ không được trống !!!");
 constexpr Tr kClass = TrText("ClickSendPanel", "Class:");
 constexpr Tr kNoClass = TrText("ClickSendPanel", "(cả cửa sổ)");
+// Names of the picture buttons for screen readers.
+constexpr Tr kGetPosName = TrText("ClickSendPanel", "Lấy tọa độ");
+constexpr Tr kKeyboardName = TrText("ClickSendPanel", "Bàn phím ảo");
 }  // namespace texts
 
 
@@ -99,6 +102,8 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   Label8->setObjectName(QStringLiteral("Label8"));
   Label8->setWordWrap(true);
   Label8->installEventFilter(this);
+  // The box's caption is the label beside it.
+  chkIsScreenPos->setAccessibleName(texts::kScreenPosLabel);
 
   edtCoords = edit("edtCoords");
   btnGetPos = new QToolButton(this);
@@ -106,6 +111,7 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   btnGetPos->setIcon(TargetIcon());
   btnGetPos->setIconSize(QSize(24, 24));
   btnGetPos->installEventFilter(this);
+  btnGetPos->setAccessibleName(texts::kGetPosName);
 
   edtTitleWindow = edit("edtTitleWindow");
   lblClass = new QLabel(this);
@@ -130,6 +136,7 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   btnOpenOSK->setObjectName(QStringLiteral("btnOpenOSK"));
   btnOpenOSK->setIcon(KeyboardIcon());
   btnOpenOSK->setIconSize(QSize(24, 24));
+  btnOpenOSK->setAccessibleName(texts::kKeyboardName);
 
   edtNote = edit("edtNote");
   Button2 = new QPushButton(texts::kAdd, this);

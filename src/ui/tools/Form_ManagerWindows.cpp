@@ -32,6 +32,9 @@ constexpr Tr kHideShowTab = TrText("Form_ManagerWindows", "Ẩn/Hiện Chương 
 constexpr Tr kRefresh = TrText("Form_ManagerWindows", "Làm mới");
 constexpr Tr kHide = TrText("Form_ManagerWindows", "Ẩn =>");
 constexpr Tr kShow = TrText("Form_ManagerWindows", "<= Hiện");
+// Names of the lists for screen readers.
+constexpr Tr kVisibleList = TrText("Form_ManagerWindows", "Chương trình đang hiện");
+constexpr Tr kHiddenList = TrText("Form_ManagerWindows", "Chương trình đang ẩn");
 constexpr Tr kHiddenListFull = TrText("Form_ManagerWindows", "Danh sách chương trình ẩn đã đầy (%1 chương trình).");
 }  // namespace form_texts
 
@@ -111,6 +114,8 @@ TForm_ManagerWindow::TForm_ManagerWindow(AppServices& services, QWidget* parent)
   sEdit1->setFont(TahomaFont(13, true));
   sEdit1->setStyleSheet(kListStyle);
   sEdit1->hide();
+  sListBox3->setAccessibleName(form_texts::kRenameTab);
+  sEdit1->setAccessibleName(form_texts::kRenameTab);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   C1 = PopupMenu1->addAction(form_texts::kRefresh);
@@ -120,6 +125,8 @@ TForm_ManagerWindow::TForm_ManagerWindow(AppServices& services, QWidget* parent)
   sTabSheet2->setObjectName(QStringLiteral("sTabSheet2"));
   sListBox1 = MakeList(QStringLiteral("sListBox1"), sTabSheet2);
   sListBox2 = MakeList(QStringLiteral("sListBox2"), sTabSheet2);
+  sListBox1->setAccessibleName(form_texts::kVisibleList);
+  sListBox2->setAccessibleName(form_texts::kHiddenList);
   sButton3 = MakeButton(QStringLiteral("sButton3"), form_texts::kRefresh, sTabSheet2);
   sButton1 = MakeButton(QStringLiteral("sButton1"), form_texts::kHide, sTabSheet2);
   sButton2 = MakeButton(QStringLiteral("sButton2"), form_texts::kShow, sTabSheet2);
