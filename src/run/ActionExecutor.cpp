@@ -200,9 +200,9 @@ void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, 
     const std::string_view script = found ? lvY : lvButton;
     if (!script.empty()) RunScriptFile(std::string(script), stop, depth + 1);
   } else if (lvKeyBoard == m::kOpenFile || lvKeyBoard == m::kOpenSite) {
-    // Throws when nothing could be started: the line fails with the reason.
+    // Throws when the text names nothing or nothing could be started: the line fails with the reason.
     std::lock_guard lock(actionLock_);
-    services_.shell.open(std::string(lvX));
+    services_.shell.open(std::string(lvX), lvKeyBoard == m::kOpenSite ? platform::OpenAs::Site : platform::OpenAs::File);
   } else if (lvKeyBoard == m::kCopyFile) {
     const std::string destination = std::string(lvY) + "/" + FileNameOf(lvX);
     std::lock_guard lock(actionLock_);

@@ -50,7 +50,7 @@ class FakePower : public platform::Power {
 
 class FakeShell : public platform::Shell {
  public:
-  void open(const std::string& target) override { opened.push_back(target); }
+  void open(const std::string& target, platform::OpenAs) override { opened.push_back(target); }
   std::vector<std::string> opened;
 };
 

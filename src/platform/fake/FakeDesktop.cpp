@@ -605,7 +605,9 @@ std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const std::string& p
 
 // --- Shell, power, messages
 
-void FakeDesktop::open(const std::string& target) { record("ShellOpen", {target}); }
+void FakeDesktop::open(const std::string& target, OpenAs as) {
+  record(as == OpenAs::Site ? "OpenSite" : "ShellOpen", {target});
+}
 
 bool FakeDesktop::perform(PowerAction action) {
   record("Power", {PowerName(action)});

@@ -156,7 +156,7 @@ class FakeDesktop final : public AutomationLibrary,
   std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
 
   // --- Shell, Power, MessageService
-  void open(const std::string& target) override;
+  void open(const std::string& target, OpenAs as) override;
   bool perform(PowerAction action) override;
   void showMessage(std::string_view text) override;
 

@@ -34,7 +34,7 @@ model::Columns TForm_AddText2ClipBoard::line() const {
 }
 
 void TForm_AddText2ClipBoard::prefill(const model::ScriptLine& line) {
-  Memo1->setPlainText(ToQString(line.columnOrEmpty(model::lvX)));
+  setMemoText(line.columnOrEmpty(model::lvX));
 }
 
 }  // namespace quenvale::ui

@@ -55,7 +55,7 @@ model::Columns TForm_ShowMsg::line() const {
 }
 
 void TForm_ShowMsg::prefill(const model::ScriptLine& line) {
-  Memo1->setPlainText(ToQString(line.columnOrEmpty(model::lvX)));
+  setMemoText(line.columnOrEmpty(model::lvX));
   edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
 }
 
