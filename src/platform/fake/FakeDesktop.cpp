@@ -609,6 +609,13 @@ void FakeDesktop::open(const std::string& target, OpenAs as) {
   record(as == OpenAs::Site ? "OpenSite" : "ShellOpen", {target});
 }
 
+void FakeDesktop::setDocumentOpenerFailure(std::string reason) { documentOpenerFailure_ = std::move(reason); }
+
+void FakeDesktop::openDocument(const std::string& target, OpenFailed failed) {
+  record("ShellOpen", {target});
+  if (!documentOpenerFailure_.empty() && failed) failed(documentOpenerFailure_);
+}
+
 bool FakeDesktop::perform(PowerAction action) {
   record("Power", {PowerName(action)});
   return true;
