@@ -56,7 +56,17 @@ class Program {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = 0;
+    // A client shows and writes what it was typed only in a UTF-8 locale,
+    // whatever locale the tests run in (a fresh system may have none set).
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v) {
+      if (!std::string_view(*v).starts_with("LC_ALL=")) variables.emplace_back(*v);
+    }
+    variables.emplace_back("LC_ALL=C.UTF-8");
+    std::vector<char*> env;
+    for (auto& v : variables) env.push_back(v.data());
+    env.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
