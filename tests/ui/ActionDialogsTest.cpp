@@ -179,7 +179,7 @@ TEST_F(ActionDialogs, AWaitThatIsNoNumberIsRefusedInBothModes) {
   for (const Case& c : cases) {
     for (const auto& [wait, message] : waits) {
       SCOPED_TRACE(std::string(c.what) + ", wait '" + wait.toStdString() + "'");
-      script = FakeScript{};
+      freshScript();
       prompts.shown.clear();
       auto dialog = c.make();
       dialog->show();
@@ -190,24 +190,23 @@ TEST_F(ActionDialogs, AWaitThatIsNoNumberIsRefusedInBothModes) {
       EXPECT_EQ(informs(), std::vector<QString>{message});
       EXPECT_EQ(prompts.shown.back().caption, QStringLiteral("Thông Báo"));
       EXPECT_TRUE(dialog->isVisible());
-      EXPECT_TRUE(script.lines.empty());
+      EXPECT_TRUE(script.lines().empty());
 
       // Editing a line: it stays as it was.
       dialog->hide();
-      script = FakeScript{};
       const model::ScriptLine line = Line(c.keyword, [](Cols& col) {
         col[lvX] = "a.ini";
         col[lvDelay] = "5";
       });
-      script.lines = {line};
-      script.edit(0);
+      freshScript({line});
+      script.setDialogEdit(0);
       dialog->show();
       type(dialog.get(), "edtSleep", wait);
       find<QPushButton>(dialog.get(), c.ok)->setEnabled(true);
       click(dialog.get(), c.ok);
       EXPECT_EQ(informs().size(), 2u);
       EXPECT_TRUE(dialog->isVisible());
-      EXPECT_EQ(script.lines[0], line);
+      EXPECT_EQ(script.lines()[0], line);
       EXPECT_FALSE(script.modified());
     }
   }

@@ -78,19 +78,18 @@ TEST_F(OtherDialogs, TheTextBoxKeepsTheTextCharacterForCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    script = FakeScript{};
     const model::ScriptLine line = Line(c.keyword, [&](Cols& col) {
       col[model::lvX] = text.toStdString();
       col[model::lvDelay] = "1";
       col[model::lvNote] = "ghi chú";
     });
-    script.lines = {line};
-    script.edit(0);
+    freshScript({line});
+    script.setDialogEdit(0);
     auto dialog = c.make();
     dialog->show();
     click(dialog.get(), "Button2");
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(script.lines[0], line) << "rewritten (caption " << script.lines[0].caption() << ")";
+    EXPECT_EQ(script.lines()[0], line) << "rewritten (caption " << script.lines()[0].caption() << ")";
     EXPECT_FALSE(script.modified());
 
     // A change keeps the rest; Enter breaks lines as the text does (CR LF).
@@ -99,18 +98,18 @@ TEST_F(OtherDialogs, TheTextBoxKeepsTheTextCharacterForCharacter) {
     QTest::keyClick(dialog->Memo1, Qt::Key_Return);
     QTest::keyClicks(dialog->Memo1, "x");
     click(dialog.get(), "Button2");
-    EXPECT_EQ(script.lines[0].column(model::lvX), (text + QStringLiteral("\r\nx")).toStdString());
+    EXPECT_EQ(script.lines()[0].column(model::lvX), (text + QStringLiteral("\r\nx")).toStdString());
     EXPECT_TRUE(script.modified());
 
     // Pasted in add mode.
-    script = FakeScript{};
+    freshScript();
     dialog->show();
     click(dialog.get(), "Button1");
     QGuiApplication::clipboard()->setText(text);
     dialog->Memo1->paste();
     click(dialog.get(), "Button2");
-    ASSERT_EQ(script.lines.size(), 1u);
-    EXPECT_EQ(script.lines[0].column(model::lvX), text.toStdString());
+    ASSERT_EQ(script.lines().size(), 1u);
+    EXPECT_EQ(script.lines()[0].column(model::lvX), text.toStdString());
   }
 }
 

@@ -72,7 +72,7 @@ TEST(MessageBoxes, FitTheScreenAndWrapLongWords) {
   WidgetPrompts prompts;
   QtUiBridge bridge;
   GuiMessageService messages(bridge, prompts, &owner);
-  testing::FakeScript script;
+  ScriptDocument script(QStringLiteral("Kịch bản 0"));
   TForm_ShowMsg dialog(script, prompts, messages, &owner);
 
   for (const Case& c : cases) {

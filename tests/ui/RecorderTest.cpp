@@ -116,7 +116,7 @@ TEST_F(RecorderTest, IgnoresPressesOnItsOwnWindowAndASecondStart) {
 TEST_F(RecorderTest, ItsOwnPressHandedOverAfterItClosedIsNotRecorded) {
   for (const char* how : {"Kết thúc", "close box"}) {
     SCOPED_TRACE(how);
-    form->activeModel()->clearLines();
+    doc().model()->clearLines();
     open();
     recorder->chay->click();
     const QPoint stop = recorder->ketthuc->mapToGlobal(recorder->ketthuc->rect().center());
@@ -132,7 +132,7 @@ TEST_F(RecorderTest, ItsOwnPressHandedOverAfterItClosedIsNotRecorded) {
     }
     ASSERT_FALSE(recorder->isVisible());
     QCoreApplication::processEvents();
-    ASSERT_EQ(form->activeModel()->lineCount(), 1);
+    ASSERT_EQ(doc().model()->lineCount(), 1);
     EXPECT_EQ(lines(0)[0][2], "700");
     EXPECT_EQ(recorder->recordedCount(), 1);
   }

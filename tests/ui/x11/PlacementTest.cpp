@@ -49,7 +49,10 @@ TEST(Placement, WindowsOpenCentredOnTheMainWindowEveryTime) {
   };
   const Case cases[] = {
       {"close-window dialog",
-       [&] { return std::make_unique<TForm_CloseWinow>(app.form, app.prompts, app.backend->desktop(), &app.form); }},
+       [&] {
+         return std::make_unique<TForm_CloseWinow>(app.form.activeScript(), app.prompts, app.backend->desktop(),
+                                                   &app.form);
+       }},
       {"message box", [&] { return std::make_unique<MessageBox>(&app.form, QStringLiteral("Quenvale"), QStringLiteral("Xin chào"), true); }},
   };
   for (const Case& c : cases) {
