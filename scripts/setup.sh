@@ -16,6 +16,10 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream man-db
   # Programs the typing tests type into (a terminal, a GTK 3 entry), and xte for the benchmark.
   xterm zenity xautomation
+  # The Wayland backend, and the headless sway its tests run on with native clients
+  # (foot, a GTK 4 text view, Qt on Wayland); wtype for the benchmark.
+  libwayland-dev wayland-protocols nlohmann-json3-dev
+  sway foot qt6-wayland gir1.2-gtk-4.0 python3-gi wtype
 )
 
 # One query for all: packages dpkg does not know are simply not listed.

@@ -28,9 +28,7 @@
 #include "ui/tools/Form_AboutMe.h"
 #include "ui/tools/ToolWiring.h"
 
-#ifdef QUENVALE_HAVE_X11
-#include "platform/x11/X11Backend.h"
-#endif
+#include "DesktopChoice.h"
 
 namespace {
 
@@ -114,8 +112,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-#ifndef QUENVALE_HAVE_X11
-  std::fputs("quenvale: this build has no desktop backend (the X11 backend was not built)\n", stderr);
+#if !defined(QUENVALE_HAVE_X11) && !defined(QUENVALE_HAVE_WAYLAND)
+  std::fputs("quenvale: this build has no desktop backend (neither X11 nor Wayland was built)\n", stderr);
   return 1;
 #else
   using namespace quenvale;
@@ -129,14 +127,19 @@ int main(int argc, char** argv) {
   // termination signals: they come to one watching thread instead.
   platform::TerminationSignals terminationSignals;
   // The desktop comes first: without it no window is made.
-  std::unique_ptr<platform::x11::X11Backend> backend;
+  std::unique_ptr<platform::DesktopBackend> backend;
   try {
-    backend = platform::x11::X11Backend::Open();
+    backend = app::OpenDesktopBackend();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quenvale: cannot open the X display: %s\n", e.what());
-    std::fputs("quenvale: start it inside an X session (DISPLAY set), or use scripts/run.sh\n", stderr);
+    if (app::WantsWayland()) {
+      std::fprintf(stderr, "quenvale: cannot open the Wayland desktop: %s\n", e.what());
+    } else {
+      std::fprintf(stderr, "quenvale: cannot open the X display: %s\n", e.what());
+      std::fputs("quenvale: start it inside an X session (DISPLAY set), or use scripts/run.sh\n", stderr);
+    }
     return 1;
   }
+  app::ChooseQtPlatform(*backend);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quenvale"));
