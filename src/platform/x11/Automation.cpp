@@ -136,9 +136,11 @@ int Automation::AU3_MouseWheel(std::string_view direction, int clicks) {
 }
 
 bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
-  const auto strokes = mode == 0 ? ParseSendKeys(keys) : ParseRawKeys(keys);
+  StopSignal* stop = interrupts_.current();
+  const auto strokes = mode == 0 ? ParseSendKeys(keys, stop) : ParseRawKeys(keys, stop);
+  if (stop != nullptr && stop->requested()) return false;
   Typist typist(c, held_, spares_);
-  return typist.type(strokes, interrupts_.current());
+  return typist.type(strokes, stop);
 }
 
 int Automation::AU3_Send(std::string_view keys, int mode) {

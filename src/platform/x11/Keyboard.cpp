@@ -617,14 +617,16 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
     }
   } giveBack{*this, stopped};
 
-  for (std::size_t i = 0, batch = 0; i < strokes.size(); ++i) {
+  std::size_t batch = 0;
+  for (Presses press(strokes); press.next();) {
     if (stop != nullptr && stop->requested()) {
       stopped = true;
       break;
     }
+    const std::size_t i = press.stroke();
     const Step& step = plan.steps[i];
-    if (i == 0 || step.batch != batch) {
-      if (i != 0 && lends && !syncWithClient(stop, sinceLend)) {
+    if (press.count() == 1 || step.batch != batch) {
+      if (press.count() != 1 && lends && !syncWithClient(stop, sinceLend)) {
         stopped = true;
         break;
       }
@@ -638,9 +640,9 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
     }
     perform(strokes[i], step, layout);
     ++sinceLend;
-    if ((i + 1) % kSyncEvery == 0) {
+    if (press.count() % kSyncEvery == 0) {
       XSync(d_, False);
-    } else if ((i + 1) % kFlushEvery == 0) {
+    } else if (press.count() % kFlushEvery == 0) {
       XFlush(d_);
     }
   }
