@@ -2,121 +2,30 @@
 // against native Wayland clients the tests start themselves (foot, a GTK 4
 // text view, Qt 6 windows). Skipped without SWAYSOCK.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
+#include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
 
+#include "Clients.h"
 #include "model/Error.h"
 #include "platform/StopSignal.h"
 #include "platform/wayland/SwayIpc.h"
-#include "platform/wayland/WaylandBackend.h"
-
-extern char** environ;
 
 namespace quenvale {
 namespace {
 
-using namespace std::chrono_literals;
 using platform::DesktopBackend;
-using platform::wayland::WaylandBackend;
-
-// Every Vietnamese letter, both cases, with a little punctuation.
-const std::string kParagraph =
-    "Xin chào thế giới! aàảãáạ ăằẳẵắặ âầẩẫấậ eèẻẽéẹ êềểễếệ iìỉĩíị oòỏõóọ ôồổỗốộ ơờởỡớợ uùủũúụ ưừửữứự yỳỷỹýỵ đ "
-    "AÀẢÃÁẠ ĂẰẲẴẮẶ ÂẦẨẪẤẬ EÈẺẼÉẸ ÊỀỂỄẾỆ IÌỈĨÍỊ OÒỎÕÓỌ ÔỒỔỖỐỘ ƠỜỞỠỚỢ UÙỦŨÚỤ ƯỪỬỮỨỰ YỲỶỸÝỴ Đ. Tiếng Việt, 100%.";
-
-struct NoPower : platform::Power {
-  bool perform(platform::PowerAction) override { return true; }
-};
-struct NoShell : platform::Shell {
-  void open(const std::string&) override {}
-};
-
-std::unique_ptr<WaylandBackend> OpenBackend() {
-  static NoPower power;
-  static NoShell shell;
-  return WaylandBackend::Open({&power, &shell});
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-// A client program of the test, ended with it.
-class Client {
- public:
-  Client(std::vector<std::string> argv, const std::string& output = {}, std::vector<std::string> env = {}) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    for (auto& e : env) envStrings.push_back(e);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!output.empty()) posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Client() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 class Sway : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("SWAYSOCK") == nullptr) GTEST_SKIP() << "no sway (run under scripts/with-sway.sh)";
-    char dir[] = "/tmp/quenvale-wl-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
   }
-  void TearDown() override {
-    clients_.clear();
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { clients_.clear(); }
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return folder_.path(name); }
 
   // A window of the test, up and known to the backend under its title.
   void start(DesktopBackend& b, const std::string& title, std::vector<std::string> argv, const std::string& output = {},
@@ -131,7 +40,7 @@ class Sway : public ::testing::Test {
            "stty -echo -icanon min 1; printf '\\033]2;" + title + "\\007'; exec cat > '" + file + "'"});
   }
 
-  std::string dir_;
+  TempFolder folder_;
   std::vector<std::unique_ptr<Client>> clients_;
 };
 
@@ -164,13 +73,48 @@ TEST_F(Sway, TypesEveryVietnameseLetterIntoNativeClientsColdAndWarm) {
   TypeAndCheck(*b, "qt entry", [&] { return ReadFile(path("qt")); }, expected);
 }
 
+// A long Send into a client that was there before the backend, and that
+// stops reading for a while in the middle (as it does when it draws or
+// compiles a keymap under load): the compositor must never have so much to
+// pass on that it drops the client.
+TEST_F(Sway, ALongSendIntoABusyClientDoesNotOverflowIt) {
+  std::string text;
+  while (text.size() < 4000) text += kParagraph + " ";
+  const std::string out = path("busy");
+  {
+    // foot first, on a seat with no keyboard yet: it takes ours up while we type.
+    platform::wayland::SwayIpc ipc(std::getenv("SWAYSOCK"));
+    std::vector<std::string> argv = {"foot", "--title", "foot busy", "sh", "-c",
+                                     "stty -echo -icanon min 1; exec cat > '" + out + "'"};
+    clients_.push_back(std::make_unique<Client>(argv));
+    ASSERT_TRUE(WaitFor([&] { return ipc.request(platform::wayland::SwayIpc::GetTree).dump().find("foot busy") !=
+                                     std::string::npos; }));
+  }
+  Client& foot = *clients_.back();
+  auto b = OpenBackend();
+  std::thread pause([&] {
+    std::this_thread::sleep_for(300ms);
+    ::kill(foot.pid(), SIGSTOP);
+    std::this_thread::sleep_for(700ms);
+    ::kill(foot.pid(), SIGCONT);
+  });
+  const int sent = b->automation().AU3_Send(text, 1);
+  pause.join();
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(b->automation().AU3_Send("{ENTER}", 0), 1);
+  WaitFor([&] { return ReadFile(out).size() > text.size(); }, 10000ms);
+  EXPECT_TRUE(foot.running()) << "the compositor dropped the client";
+  const std::string got = ReadFile(out);
+  EXPECT_TRUE(got == text + "\n") << "got " << got.size() << " of " << text.size() + 1 << " bytes";
+}
+
 TEST_F(Sway, ShortcutsModifiersAndOtherScriptsArrive) {
   auto b = OpenBackend();
   foot(*b, "foot keys", path("keys"));
   ASSERT_EQ(b->automation().AU3_WinActivate("foot keys", ""), 1);
   // Ctrl+A is byte 1 in a terminal; Shift+a an "A"; Greek, Cyrillic and CJK on keys of their own.
-  ASSERT_EQ(b->automation().AU3_Send("^a+aB{TAB}αβγ Жж 漢字{ENTER}", 0), 1);
-  const std::string expected = "\x01" "AB\tαβγ Жж 漢字\n";
+  ASSERT_EQ(b->automation().AU3_Send("^a+aB{TAB}αβγ Жж 漢字{ắ 3}{TAB 2}{ENTER}", 0), 1);
+  const std::string expected = "\x01" "AB\tαβγ Жж 漢字ắắắ\t\t\n";
   WaitFor([&] { return ReadFile(path("keys")) == expected; });
   EXPECT_EQ(ReadFile(path("keys")), expected);
 }
@@ -208,11 +152,10 @@ TEST_F(Sway, WindowsAreFoundActivatedMovedAndClosedByTitle) {
   std::optional<platform::Rect> moved;
   WaitFor([&] {
     moved = d.outerRect(d.findWindowByTitle("foot second"));
-    return moved && moved->left == 100 && moved->top == 120;
+    return moved && *moved == platform::Rect{100, 120, 600, 420};
   });
   ASSERT_TRUE(moved.has_value());
-  EXPECT_EQ(moved->left, 100);
-  EXPECT_EQ(moved->top, 120);
+  EXPECT_EQ(*moved, (platform::Rect{100, 120, 600, 420}));  // the title bar included
   ASSERT_EQ(a.AU3_WinClose("foot first", ""), 1);
   EXPECT_TRUE(WaitFor([&] { return d.findWindowByTitle("foot first") == platform::kNoWindow; }));
   EXPECT_EQ(a.AU3_WinActivate("no such window", ""), 0);

@@ -40,7 +40,7 @@ const wl_keyboard_listener kKeyboard = {
 };
 
 const wl_seat_listener kSeat = {
-    [](void* data, wl_seat*, std::uint32_t capabilities) { Of(data).seatCapabilities = capabilities; },
+    [](void* data, wl_seat*, std::uint32_t capabilities) { Of(data).onCapabilities(capabilities); },
     [](void*, wl_seat*, const char*) {},
 };
 
@@ -77,7 +77,9 @@ const wl_output_listener kOutput = {
     },
     [](void*, wl_output*) {},
     [](void*, wl_output*, std::int32_t) {},
-    [](void*, wl_output*, const char*) {},
+    [](void* data, wl_output* output, const char* name) {
+      if (Output* o = OutputOf(Of(data), output)) o->connector = name;
+    },
     [](void*, wl_output*, const char*) {},
 };
 
@@ -122,11 +124,8 @@ Connection::Connection() {
   }
   wl_display_roundtrip(display_);
   seatCapabilitiesAtStart = seatCapabilities;
-  if (seat != nullptr && (seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD)) {
-    keyboard_ = wl_seat_get_keyboard(seat);
-    wl_keyboard_add_listener(keyboard_, &kKeyboard, this);
-    wl_display_roundtrip(display_);
-  }
+  // The keymap comes with the keyboard.
+  if (keyboard_ != nullptr) wl_display_roundtrip(display_);
   if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
     wl_display_disconnect(display_);
     throw Error("Cannot start the Wayland event thread");
@@ -155,7 +154,7 @@ void Connection::onGlobal(wl_registry* registry, std::uint32_t name, const char*
   } else if (i == wl_output_interface.name) {
     Output o;
     o.name = name;
-    o.output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
+    o.output = Bind<wl_output>(registry, name, &wl_output_interface, version, 4);
     outputs.push_back(o);
     wl_output_add_listener(o.output, &kOutput, this);
   } else if (i == zxdg_output_manager_v1_interface.name) {
@@ -174,6 +173,15 @@ void Connection::onGlobal(wl_registry* registry, std::uint32_t name, const char*
   } else if (i == zwlr_data_control_manager_v1_interface.name) {
     dataControl =
         Bind<zwlr_data_control_manager_v1>(registry, name, &zwlr_data_control_manager_v1_interface, version, 2);
+  }
+}
+
+void Connection::onCapabilities(std::uint32_t capabilities) {
+  seatCapabilities = capabilities;
+  // A keyboard that appears later (ours on a seat that had none) brings the keymap then.
+  if (seat != nullptr && keyboard_ == nullptr && (capabilities & WL_SEAT_CAPABILITY_KEYBOARD)) {
+    keyboard_ = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(keyboard_, &kKeyboard, this);
   }
 }
 

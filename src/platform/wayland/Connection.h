@@ -31,6 +31,7 @@ struct Output {
   wl_output* output = nullptr;
   zxdg_output_v1* xdg = nullptr;
   std::uint32_t name = 0;
+  std::string connector;  // "DP-1" (wl_output 4), or empty
   Rect logical;       // in the compositor's layout
   int pixelWidth = 0;  // the current mode
   int pixelHeight = 0;
@@ -83,6 +84,7 @@ class Connection {
   // Event handlers (C callbacks) reach these.
   void onGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
   void onKeymap(std::uint32_t format, int fd, std::uint32_t size);
+  void onCapabilities(std::uint32_t capabilities);
 
  private:
   void readLoop();

@@ -26,9 +26,24 @@ using std::chrono::milliseconds;
 // not have before ours (they ask for it when the seat tells them).
 constexpr milliseconds kNewDeviceSettle{200};
 
-// Keys go out in small groups, each ended by a round trip: a Stop never has
-// more than a moment of typing still queued, and no client is flooded.
-constexpr std::size_t kRoundtripEvery = 16;
+// Keys go out in batches, each written at once and ended by a round trip,
+// at most one batch per kBatchInterval. libwayland-server drops a client
+// whose socket is full (foot, GTK and Qt programs all die of it), and a
+// client stops reading for a while now and then: to draw, or to compile a
+// keymap we just uploaded (foot takes ~0.5 s after our keyboard appears on a
+// loaded machine). The compositor passes a batch on in one write, so the
+// socket (208 KiB counted with the kernel's overhead per write) holds some
+// 180 KB of key events, against some 230 writes of one key each; at this
+// pace a client may stop reading for about 1.5 s while we type
+// (bench/wayland_typing.sh measures it with foot stopped by SIGSTOP).
+constexpr std::size_t kBatchBytes = 3000;  // requests on the wire; the events come to a little more
+constexpr milliseconds kBatchInterval{30};
+// Clicks and wheel notches the same way, a few frames a batch.
+constexpr int kPointerBatch = 16;
+
+// Wire sizes of the requests: a header of 8 bytes and 4 per argument.
+constexpr std::size_t kKeyBytes = 8 + 3 * 4;
+constexpr std::size_t kModifiersBytes = 8 + 4 * 4;
 
 std::uint32_t Now() {
   return static_cast<std::uint32_t>(
@@ -58,9 +73,24 @@ void SleepUntil(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
+// --- Pace
+
+bool Pace::next(StopSignal* stop) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto turn = last_ + interval_;
+  if (turn <= now) {
+    last_ = now;
+    return true;
+  }
+  last_ = turn;
+  if (stop != nullptr) return stop->waitUntil(turn);
+  SleepUntil(turn);
+  return true;
+}
+
 // --- VirtualKeyboard
 
-VirtualKeyboard::VirtualKeyboard(Connection& c) : c_(c) {
+VirtualKeyboard::VirtualKeyboard(Connection& c) : c_(c), pace_(kBatchInterval) {
   context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (context_ == nullptr) throw Error("Cannot start xkbcommon");
   keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c.virtualKeyboards, c.seat);
@@ -98,6 +128,7 @@ void VirtualKeyboard::upload(const std::string& text) {
   for (auto& m : sentMods_) m = ~0u;
   sendModifiers();
   c_.roundtrip();
+  queued_ = 0;
 }
 
 void VirtualKeyboard::sendModifiers() {
@@ -107,6 +138,7 @@ void VirtualKeyboard::sendModifiers() {
   if (std::memcmp(mods, sentMods_, sizeof mods) == 0) return;
   std::memcpy(sentMods_, mods, sizeof mods);
   zwp_virtual_keyboard_v1_modifiers(keyboard_, mods[0], mods[1], mods[2], mods[3]);
+  queued_ += kModifiersBytes;
 }
 
 void VirtualKeyboard::key(std::uint32_t code, bool down) {
@@ -117,6 +149,7 @@ void VirtualKeyboard::key(std::uint32_t code, bool down) {
   }
   zwp_virtual_keyboard_v1_key(keyboard_, Now(), code - 8,
                               down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  queued_ += kKeyBytes;
   xkb_state_update_key(state_, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
   sendModifiers();
 }
@@ -189,58 +222,71 @@ bool VirtualKeyboard::type(const std::vector<KeyStroke>& strokes, StopSignal* st
 
   std::size_t current = plan.keymaps.size();
   std::map<std::uint32_t, std::uint32_t> downBySym;  // the key each {KEY down} went down on
-  for (std::size_t i = 0; i < strokes.size(); ++i) {
+  for (Presses press(strokes); press.next();) {
     if (stop != nullptr && stop->requested()) {
       stopped = true;
       break;
     }
-    auto held = c_.lock();
-    const auto& step = plan.steps[i];
-    if (step.keymap != current) {
-      current = step.keymap;
-      upload(plan.keymaps[current].text());
-      userKeymapUp_ = false;
-    }
-    const KeyStroke& s = strokes[i];
-    const Modifiers withShift = s.modifiers | (step.place.shift ? mod::Shift : Modifiers{0});
-    switch (s.kind) {
-      case KeyStroke::Kind::Tap:
-      case KeyStroke::Kind::Char: tap(step.place.code, withShift); break;
-      case KeyStroke::Kind::Down:
-        modifiers(s.modifiers, true);
-        key(step.place.code, true);
-        downBySym[s.key] = step.place.code;
-        modifiers(s.modifiers, false);
-        break;
-      case KeyStroke::Kind::Up: {
-        const auto it = downBySym.find(s.key);
-        key(it != downBySym.end() ? it->second : step.place.code, false);
-        break;
+    const std::size_t i = press.stroke();
+    {
+      auto held = c_.lock();
+      const auto& step = plan.steps[i];
+      if (step.keymap != current) {
+        current = step.keymap;
+        upload(plan.keymaps[current].text());
+        userKeymapUp_ = false;
       }
-      case KeyStroke::Kind::SetLock: {
-        const char* name = s.key == vk::CapsLock ? XKB_MOD_NAME_CAPS : s.key == vk::NumLock ? XKB_MOD_NAME_NUM : nullptr;
-        if (name != nullptr && s.lock != KeyStroke::LockState::Toggle) {
-          const bool on = xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_LOCKED) > 0;
-          if (on == (s.lock == KeyStroke::LockState::On)) break;
+      const KeyStroke& s = strokes[i];
+      const Modifiers withShift = s.modifiers | (step.place.shift ? mod::Shift : Modifiers{0});
+      switch (s.kind) {
+        case KeyStroke::Kind::Tap:
+        case KeyStroke::Kind::Char: tap(step.place.code, withShift); break;
+        case KeyStroke::Kind::Down:
+          modifiers(s.modifiers, true);
+          key(step.place.code, true);
+          downBySym[s.key] = step.place.code;
+          modifiers(s.modifiers, false);
+          break;
+        case KeyStroke::Kind::Up: {
+          const auto it = downBySym.find(s.key);
+          key(it != downBySym.end() ? it->second : step.place.code, false);
+          break;
         }
-        tap(step.place.code, 0);
-        break;
+        case KeyStroke::Kind::SetLock: {
+          const char* name = s.key == vk::CapsLock ? XKB_MOD_NAME_CAPS : s.key == vk::NumLock ? XKB_MOD_NAME_NUM : nullptr;
+          if (name != nullptr && s.lock != KeyStroke::LockState::Toggle) {
+            const bool on = xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_LOCKED) > 0;
+            if (on == (s.lock == KeyStroke::LockState::On)) break;
+          }
+          tap(step.place.code, 0);
+          break;
+        }
       }
     }
-    if ((i + 1) % kRoundtripEvery == 0) {
-      c_.roundtrip();
-    } else {
-      c_.flush();
+    // Not holding the connection while waiting for the next batch.
+    if (queued_ >= kBatchBytes && !endBatch(stop)) {
+      stopped = true;
+      break;
     }
   }
   auto held = c_.lock();
   c_.roundtrip();
+  queued_ = 0;
   return !stopped;
+}
+
+bool VirtualKeyboard::endBatch(StopSignal* stop) {
+  {
+    auto held = c_.lock();
+    c_.roundtrip();
+    queued_ = 0;
+  }
+  return pace_.next(stop);
 }
 
 // --- VirtualPointer
 
-VirtualPointer::VirtualPointer(Connection& c) : c_(c) {
+VirtualPointer::VirtualPointer(Connection& c) : c_(c), pace_(kBatchInterval) {
   pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.virtualPointers, c.seat);
   readyAt_ = std::chrono::steady_clock::now() +
              ((c.seatCapabilitiesAtStart & WL_SEAT_CAPABILITY_POINTER) ? milliseconds(0) : kNewDeviceSettle);
@@ -273,6 +319,13 @@ void VirtualPointer::moveTo(Point p) {
   c_.roundtrip();
 }
 
+bool VirtualPointer::sent(StopSignal* stop) {
+  if (++queued_ < kPointerBatch) return true;
+  c_.roundtrip();
+  queued_ = 0;
+  return pace_.next(stop);
+}
+
 void VirtualPointer::click(std::uint32_t button, int clicks, StopSignal* stop) {
   waitForClients();
   for (int i = 0; i < clicks; ++i) {
@@ -283,8 +336,10 @@ void VirtualPointer::click(std::uint32_t button, int clicks, StopSignal* stop) {
     zwlr_virtual_pointer_v1_button(pointer_, Now(), button, WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(pointer_);
     held_.erase(button);
-    c_.roundtrip();
+    if (!sent(stop)) break;
   }
+  c_.roundtrip();
+  queued_ = 0;
 }
 
 void VirtualPointer::wheel(int notches, StopSignal* stop) {
@@ -296,8 +351,10 @@ void VirtualPointer::wheel(int notches, StopSignal* stop) {
     zwlr_virtual_pointer_v1_axis_discrete(pointer_, Now(), WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15 * step),
                                           step);
     zwlr_virtual_pointer_v1_frame(pointer_);
-    c_.roundtrip();
+    if (!sent(stop)) break;
   }
+  c_.roundtrip();
+  queued_ = 0;
 }
 
 void VirtualPointer::releaseAll() {

@@ -22,6 +22,18 @@ class StopSignal;
 
 namespace quenvale::platform::wayland {
 
+// Paces writes to the compositor: a turn at most every `interval`.
+class Pace {
+ public:
+  explicit Pace(std::chrono::milliseconds interval) : interval_(interval) {}
+  // Waits for the next turn. False when `stop` came first.
+  bool next(StopSignal* stop);
+
+ private:
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point last_;
+};
+
 // A keyboard of our own on the compositor's seat (the virtual-keyboard
 // protocol). A Send uploads a keymap holding exactly its symbols, types on
 // it, and uploads the user's keymap again when it ends, however it ends.
@@ -44,6 +56,9 @@ class VirtualKeyboard {
   void sendModifiers();
   void restoreUserKeymap();
   void waitForClients();
+  // Sends what is queued and waits for the next batch's turn. False when
+  // `stop` came first.
+  bool endBatch(StopSignal* stop);
 
   Connection& c_;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
@@ -55,6 +70,8 @@ class VirtualKeyboard {
   std::uint32_t sentMods_[4] = {0, 0, 0, 0};
   // Clients bind a keyboard only once the seat has one: until then keys are lost.
   std::chrono::steady_clock::time_point readyAt_;
+  std::size_t queued_ = 0;  // bytes of requests not yet sent
+  Pace pace_;
 };
 
 // A pointer of our own on the seat (the virtual-pointer protocol), moved to
@@ -75,8 +92,12 @@ class VirtualPointer {
 
  private:
   void waitForClients();
+  // Sends what is queued when a batch is full. False when `stop` came first.
+  bool sent(StopSignal* stop);
   Connection& c_;
   zwlr_virtual_pointer_v1* pointer_ = nullptr;
+  int queued_ = 0;  // frames not yet sent
+  Pace pace_;
   std::set<std::uint32_t> held_;
   Point at_;
   std::chrono::steady_clock::time_point readyAt_;

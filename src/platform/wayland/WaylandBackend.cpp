@@ -22,6 +22,7 @@
 #include "platform/SendKeys.h"
 #include "platform/StopSignal.h"
 #include "platform/ThreadInterrupts.h"
+#include "platform/wayland/Backends.h"
 #include "platform/wayland/Connection.h"
 #include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/VirtualInput.h"
@@ -279,26 +280,16 @@ const zwlr_data_control_source_v1_listener ClipboardSource::kSource = {
 
 // --- The backend
 
-std::string DesktopNameOf(const Connection& c, bool sway) {
-  if (sway) return "sway";
-  const char* current = std::getenv("XDG_CURRENT_DESKTOP");
-  const std::string desktop = current != nullptr ? current : "";
-  if (desktop.find("GNOME") != std::string::npos ||
-      std::find(c.globalNames.begin(), c.globalNames.end(), "gtk_shell1") != c.globalNames.end()) {
-    return "GNOME";
-  }
-  if (c.toplevels != nullptr || c.virtualPointers != nullptr) return desktop.empty() ? "wlroots" : desktop + " (wlroots)";
-  return desktop.empty() ? "this Wayland desktop" : desktop;
-}
-
 class Backend final : public WaylandBackend,
                       public AutomationLibrary,
                       public Desktop,
                       public HotKeys,
                       public MouseHook {
  public:
-  explicit Backend(const WaylandOptions& options)
-      : power_(options.power ? options.power : &ownPower_),
+  Backend(std::unique_ptr<Connection> connection, const WaylandOptions& options)
+      : own_(std::move(connection)),
+        c_(*own_),
+        power_(options.power ? options.power : &ownPower_),
         shell_(options.shell ? options.shell : &ownShell_),
         toplevels_(c_.toplevels),
         clipboard_(c_) {
@@ -659,20 +650,6 @@ class Backend final : public WaylandBackend,
   void stop() override {}
 
  private:
-  static constexpr int kDefault = -2147483647;
-
-  static std::optional<std::uint32_t> ButtonOf(std::string_view name) {
-    if (name.empty() || EqualsIgnoreAsciiCase(name, "left") || EqualsIgnoreAsciiCase(name, "main") ||
-        EqualsIgnoreAsciiCase(name, "primary")) {
-      return BTN_LEFT;
-    }
-    if (EqualsIgnoreAsciiCase(name, "right") || EqualsIgnoreAsciiCase(name, "menu") ||
-        EqualsIgnoreAsciiCase(name, "secondary")) {
-      return BTN_RIGHT;
-    }
-    if (EqualsIgnoreAsciiCase(name, "middle")) return BTN_MIDDLE;
-    return std::nullopt;
-  }
 
   VirtualPointer& pointer() {
     if (!pointer_) {
@@ -686,9 +663,11 @@ class Backend final : public WaylandBackend,
     if (!keyboard_) {
       throw Error(name_ + ": cannot type: the compositor offers no virtual keyboard (virtual-keyboard-unstable-v1)");
     }
-    const auto strokes = mode == 0 ? ParseSendKeys(keys) : ParseRawKeys(keys);
+    StopSignal* stop = interrupts_.current();
+    const auto strokes = mode == 0 ? ParseSendKeys(keys, stop) : ParseRawKeys(keys, stop);
+    if (stop != nullptr && stop->requested()) return false;
     std::lock_guard session(typing_);
-    return keyboard_->type(strokes, interrupts_.current());
+    return keyboard_->type(strokes, stop);
   }
 
   void requireWindows(const char* what) {
@@ -883,7 +862,8 @@ class Backend final : public WaylandBackend,
     if (handler) handler(id);
   }
 
-  Connection c_;
+  std::unique_ptr<Connection> own_;
+  Connection& c_;
   LogindPower ownPower_;
   DesktopShell ownShell_;
   Power* power_;
@@ -904,8 +884,43 @@ class Backend final : public WaylandBackend,
 
 }  // namespace
 
+std::unique_ptr<WaylandBackend> OpenWlroots(std::unique_ptr<Connection> c, const WaylandOptions& options) {
+  return std::make_unique<Backend>(std::move(c), options);
+}
+
+std::string DesktopNameOf(const Connection& c, bool sway) {
+  if (sway) return "sway";
+  if (IsGnome(c)) return "GNOME";
+  const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+  const std::string desktop = current != nullptr ? current : "";
+  if (c.toplevels != nullptr || c.virtualPointers != nullptr) return desktop.empty() ? "wlroots" : desktop + " (wlroots)";
+  return desktop.empty() ? "this Wayland desktop" : desktop;
+}
+
+bool IsGnome(const Connection& c) {
+  const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+  return (current != nullptr && std::string_view(current).find("GNOME") != std::string_view::npos) ||
+         std::find(c.globalNames.begin(), c.globalNames.end(), "gtk_shell1") != c.globalNames.end();
+}
+
+std::optional<std::uint32_t> ButtonOf(std::string_view name) {
+  if (name.empty() || EqualsIgnoreAsciiCase(name, "left") || EqualsIgnoreAsciiCase(name, "main") ||
+      EqualsIgnoreAsciiCase(name, "primary")) {
+    return BTN_LEFT;
+  }
+  if (EqualsIgnoreAsciiCase(name, "right") || EqualsIgnoreAsciiCase(name, "menu") ||
+      EqualsIgnoreAsciiCase(name, "secondary")) {
+    return BTN_RIGHT;
+  }
+  if (EqualsIgnoreAsciiCase(name, "middle")) return BTN_MIDDLE;
+  return std::nullopt;
+}
+
 std::unique_ptr<WaylandBackend> WaylandBackend::Open(const WaylandOptions& options) {
-  return std::make_unique<Backend>(options);
+  auto c = std::make_unique<Connection>();
+  // GNOME offers none of the wlroots protocols; its remote-desktop service instead.
+  if (c->virtualKeyboards == nullptr && IsGnome(*c)) return OpenGnome(std::move(c), options);
+  return OpenWlroots(std::move(c), options);
 }
 
 }  // namespace quenvale::platform::wayland

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # A GTK 4 text view for the typing tests: writes its whole text to OUT after
-# every change.   gtk_text.py TITLE OUT
+# every change; with "full" on the whole screen.   gtk_text.py TITLE OUT [full]
 import sys
 
 import gi
@@ -9,6 +9,7 @@ gi.require_version("Gtk", "4.0")
 from gi.repository import Gtk  # noqa: E402
 
 title, out = sys.argv[1], sys.argv[2]
+full = len(sys.argv) > 3 and sys.argv[3] == "full"
 
 
 def activate(app):
@@ -23,6 +24,8 @@ def activate(app):
 
     buffer.connect("changed", changed)
     window.set_child(view)
+    if full:
+        window.fullscreen()
     window.present()
     view.grab_focus()
 

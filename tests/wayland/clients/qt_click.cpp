@@ -1,5 +1,5 @@
 // A Qt window for the click tests: prints "BUTTON X Y" for every press, X and
-// Y relative to the window.
+// Y relative to the window; with "full" on the whole screen.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
   Area area;
   area.setWindowTitle(argc > 1 ? QString::fromUtf8(argv[1]) : QStringLiteral("Quenvale Qt click"));
   area.resize(400, 300);
-  area.show();
+  if (argc > 2 && QString::fromUtf8(argv[2]) == QStringLiteral("full")) {
+    area.showFullScreen();
+  } else {
+    area.show();
+  }
   return app.exec();
 }
