@@ -187,6 +187,7 @@ interrupt() {  # ROOT NAME SIGNAL PATTERN COMMAND: starts COMMAND, stops it once
 failed=0
 for scenario in "${scenarios[@]}"; do
   current_root=$(mktemp -d /var/tmp/quenvale-root.XXXXXX)
+  chmod 755 "$current_root"  # its / : other users (the tests act as nobody) must get through
   say "scenario $scenario in $current_root"
   scenario_start=$SECONDS
   make_root "$current_root" "$out/$scenario-debootstrap.log" || { failed=1; cleanup; current_root=; continue; }

@@ -34,7 +34,7 @@
 #include "platform/fake/FakeDesktop.h"
 #include "run/ActionExecutor.h"
 #include "run/ScriptRunner.h"
-#include "DesktopChoice.h"
+#include "app/OpenDesktop.h"
 
 namespace {
 
@@ -312,7 +312,7 @@ void OpenDesk(Desk& desk, bool dryRun) {
     return;
   }
 #if defined(QUENVALE_HAVE_X11) || defined(QUENVALE_HAVE_WAYLAND)
-  desk.backend = quenvale::app::OpenDesktopBackend();
+  desk.backend = quenvale::app::OpenDesktopBackend(quenvale::app::ChooseDesktop(quenvale::app::ProcessEnvironment));
   desk.services.reset(new run::Services{desk.backend->automation(), desk.backend->desktop(), desk.clock, desk.files,
                                         desk.backend->shell(), desk.messages});
 #else

@@ -272,6 +272,8 @@ class GnomeBackend final : public WaylandBackend,
     for (const auto& o : c.outputs) {
       if (!o.connector.empty()) out.push_back({o.connector});
     }
+    // Without the outputs' names (wl_output before version 4): mutter's primary monitor.
+    if (out.empty()) out.push_back({""});
     return out;
   }
 

@@ -17,6 +17,7 @@
 
 #include "model/Error.h"
 #include "model/Utf8.h"
+#include "platform/InputMethod.h"
 #include "platform/StopSignal.h"
 #include "platform/x11/WindowOps.h"
 
@@ -118,6 +119,8 @@ void HeldInput::press(Display* d, ::KeyCode key) {
 
 void HeldInput::release(Display* d, ::KeyCode key) {
   XTestFakeKeyEvent(d, key, False, CurrentTime);
+  lastReleased_.store(key);
+  releases_.fetch_add(1);
   std::lock_guard lock(mutex_);
   keys_.erase(key);
 }
@@ -539,9 +542,20 @@ Window Typist::pingTarget() {
   return pings && !trap.failed() ? top : 0;
 }
 
+// Waits until the input methods have passed on every key let go so far.
+bool Typist::passThroughMethods(StopSignal* stop) {
+  const std::size_t released = held_.releases();
+  if (released == passedAt_) return true;
+  passedAt_ = released;
+  return methods_->drain(held_.lastReleased(), stop);
+}
+
 bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   XSync(d_, False);
   const Window target = pingTarget();
+  // Keys that pass through an input method reach the program only once
+  // the method has passed them on (an XIM program looks them up then).
+  if (methods_ != nullptr && target == 0 && !passThroughMethods(stop)) return false;
   if (target == 0) {
     const auto grace = kGrace + std::chrono::duration_cast<milliseconds>(kGracePerKey * keys);
     if (stop != nullptr) return stop->waitFor(grace);
@@ -585,6 +599,7 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   Window rootArg = root;
   while (XCheckIfEvent(d_, &noise, IsRootNoise, reinterpret_cast<XPointer>(&rootArg))) {
   }
+  if (!stopped && methods_ != nullptr) stopped = !passThroughMethods(stop);
   return !stopped;
 }
 
@@ -640,13 +655,23 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
     }
     perform(strokes[i], step, layout);
     ++sinceLend;
+    // Through an input method one stroke at a time: a method that has
+    // several in hand may pass them on out of order (IBus's XIM server does).
+    if (methods_ != nullptr) {
+      XFlush(d_);
+      if (!passThroughMethods(stop)) {
+        stopped = true;
+        break;
+      }
+      continue;
+    }
     if (press.count() % kSyncEvery == 0) {
       XSync(d_, False);
     } else if (press.count() % kFlushEvery == 0) {
       XFlush(d_);
     }
   }
-  if (!stopped && lends) stopped = !syncWithClient(stop, sinceLend);
+  if (!stopped && (lends || methods_ != nullptr)) stopped = !syncWithClient(stop, sinceLend);
   if (stopped) held_.releaseAll(d_);
   if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::On, layout);
   for (::KeyCode code : userModifiers) XTestFakeKeyEvent(d_, code, True, CurrentTime);

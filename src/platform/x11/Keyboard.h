@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <X11/XKBlib.h>
 
 namespace quenvale::platform {
+class InputMethods;
 class StopSignal;
 }
 
@@ -34,6 +36,9 @@ class HeldInput {
   void pressButton(Display* d, unsigned button);
   void releaseButton(Display* d, unsigned button);
   bool holds(::KeyCode key);
+  // The key let go last (0 before any), and how many were let go so far.
+  ::KeyCode lastReleased() const noexcept { return lastReleased_.load(); }
+  std::size_t releases() const noexcept { return releases_.load(); }
   // Releases everything and waits until the server has done so.
   void releaseAll(Display* d);
 
@@ -41,6 +46,8 @@ class HeldInput {
   std::mutex mutex_;
   std::set<::KeyCode> keys_;
   std::set<unsigned> buttons_;
+  std::atomic<::KeyCode> lastReleased_{0};
+  std::atomic<std::size_t> releases_{0};
 };
 
 // Two symbols a lent key carries: the first typed alone, the second with Shift.
@@ -94,6 +101,9 @@ class Typist {
   // and every lent key is given back. Throws Error, before typing anything,
   // when a key or character cannot be typed on this keyboard.
   bool type(const std::vector<KeyStroke>& strokes, StopSignal* stop);
+  // Input methods switched to direct input for this typing: every wait for
+  // the program also waits for them to pass the keys on.
+  void passesThrough(InputMethods* methods) noexcept { methods_ = methods; }
 
  private:
   struct Step {
@@ -113,12 +123,15 @@ class Typist {
   std::optional<bool> lockState(platform::KeyCode key);
   std::vector<::KeyCode> releaseUserModifiers();
   bool syncWithClient(StopSignal* stop, std::size_t keys);
+  bool passThroughMethods(StopSignal* stop);
   Window pingTarget();
 
   Connection& c_;
   Display* d_;
   HeldInput& held_;
   SpareKeys& spares_;
+  InputMethods* methods_ = nullptr;
+  std::size_t passedAt_ = 0;  // keys let go when the methods last passed them on
 };
 
 }  // namespace quenvale::platform::x11
