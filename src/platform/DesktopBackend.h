@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/AutomationLibrary.h"
@@ -26,6 +27,15 @@ class DesktopBackend {
   // Lets the text "PUT CLIPBOARD" left outlive the program where the desktop
   // allows it. Called at exit, once no other thread uses the backend.
   virtual void keepClipboardAtExit(bool inBackground) = 0;
+
+  // Called once, on the thread that noticed, when the connection to the
+  // desktop is lost; at once when that has happened already. The handler may
+  // only set flags and wake threads; an empty one clears it. A backend that
+  // cannot tell never calls it.
+  virtual void setDisplayLostHandler(std::function<void()>) {}
+  virtual bool displayLost() { return false; }
+  // What the user is told then.
+  virtual std::string lostMessage() const { return "Lost the connection to the desktop"; }
 };
 
 }  // namespace quenvale::platform

@@ -34,7 +34,7 @@ struct NoPower : platform::Power {
   bool perform(platform::PowerAction) override { return true; }
 };
 struct NoShell : platform::Shell {
-  void open(const std::string&) override {}
+  void open(const SystemText&) override {}
 };
 
 inline std::unique_ptr<platform::wayland::WaylandBackend> OpenBackend() {

@@ -176,13 +176,13 @@ class GnomeBackend final : public WaylandBackend,
     return 1;
   }
 
-  int AU3_Send(std::string_view keys, int mode) override { return type(keys, mode) ? 1 : 0; }
+  int AU3_Send(const SystemText& keys, int mode) override { return type(keys, mode) ? 1 : 0; }
 
   int AU3_ControlClick(std::string_view, std::string_view, std::string_view, std::string_view, int, int,
                        int) override {
     throw Error(noWindows("click in a window"));
   }
-  int AU3_ControlSend(std::string_view, std::string_view, std::string_view, std::string_view, int) override {
+  int AU3_ControlSend(std::string_view, std::string_view, std::string_view, const SystemText&, int) override {
     throw Error(noWindows("send keys to a window"));
   }
   int AU3_WinActivate(std::string_view, std::string_view) override { throw Error(noWindows("activate windows")); }
@@ -195,8 +195,8 @@ class GnomeBackend final : public WaylandBackend,
     throw Error(noWindows("change a window's state"));
   }
 
-  int AU3_ClipPut(std::string_view text) override {
-    session_.offer(MutterSession::Text(std::string(text)));
+  int AU3_ClipPut(const SystemText& text) override {
+    session_.offer(MutterSession::Text(text.str()));
     return 1;
   }
 

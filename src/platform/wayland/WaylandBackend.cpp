@@ -354,7 +354,7 @@ class Backend final : public WaylandBackend,
     return 1;
   }
 
-  int AU3_Send(std::string_view keys, int mode) override { return type(keys, mode) ? 1 : 0; }
+  int AU3_Send(const SystemText& keys, int mode) override { return type(keys, mode) ? 1 : 0; }
 
   int AU3_ControlClick(std::string_view title, std::string_view, std::string_view control, std::string_view button,
                        int clicks, int x, int y) override {
@@ -383,7 +383,7 @@ class Backend final : public WaylandBackend,
     return 1;
   }
 
-  int AU3_ControlSend(std::string_view title, std::string_view, std::string_view control, std::string_view keys,
+  int AU3_ControlSend(std::string_view title, std::string_view, std::string_view control, const SystemText& keys,
                       int mode) override {
     if (!control.empty()) throw Error(noControls(title, control, "send keys to"));
     if (!activate(title)) return 0;
@@ -469,7 +469,7 @@ class Backend final : public WaylandBackend,
     return 1;
   }
 
-  int AU3_ClipPut(std::string_view text) override {
+  int AU3_ClipPut(const SystemText& text) override {
     auto held = c_.lock();
     if (c_.dataControl == nullptr) {
       throw Error(name_ + ": cannot put text on the clipboard: the compositor offers no clipboard control "
