@@ -24,6 +24,8 @@ class StopSignal;
 
 namespace quenvale::platform::x11 {
 
+class XimWatch;
+
 using platform::KeysymOfChar;
 using platform::KeysymOfKey;
 
@@ -116,6 +118,8 @@ class Typist {
   // Input methods switched to direct input for this typing: every wait for
   // the program also waits for them to pass the keys on.
   void passesThrough(InputMethods* methods) noexcept { methods_ = methods; }
+  // The program's XIM traffic, for a method whose keys no bus shows.
+  void watchesXim(XimWatch* watch) noexcept { xim_ = watch; }
 
  private:
   struct Step {
@@ -143,6 +147,7 @@ class Typist {
   HeldInput& held_;
   SpareKeys& spares_;
   InputMethods* methods_ = nullptr;
+  XimWatch* xim_ = nullptr;
   std::size_t passedAt_ = 0;  // keys let go when the methods last passed them on
 };
 
