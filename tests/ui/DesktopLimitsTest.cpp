@@ -3,6 +3,8 @@
 #include "UiFixture.h"
 #include "ui/assembly/Assembly.h"
 #include "ui/main/MainWindowUi.h"
+#include "ui/tools/Form_ManagerWindows.h"
+#include "ui/tools/Form_Recorder.h"
 
 namespace quenvale::ui::testing {
 namespace {
