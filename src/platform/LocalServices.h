@@ -68,6 +68,12 @@ class DesktopShell final : public Shell {
   std::string opener_;
 };
 
+// Power actions through systemd-logind.
+class LogindPower final : public Power {
+ public:
+  bool perform(PowerAction action) override;
+};
+
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
 // that no file or connection opened later takes one of them.
 void OpenStandardDescriptors() noexcept;

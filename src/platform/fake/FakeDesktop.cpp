@@ -674,6 +674,22 @@ void FakeDesktop::setMouseHookSupport(bool available, bool startable) {
   mouseHookStartable_ = startable;
 }
 
+void FakeDesktop::setUnavailable(std::string mouseHook, std::string hiding) {
+  std::lock_guard lock(mutex_);
+  noMouseHook_ = std::move(mouseHook);
+  noHiding_ = std::move(hiding);
+}
+
+std::string FakeDesktop::unavailableReason() {
+  std::lock_guard lock(mutex_);
+  return noMouseHook_;
+}
+
+std::string FakeDesktop::hidingUnavailable() {
+  std::lock_guard lock(mutex_);
+  return noHiding_;
+}
+
 bool FakeDesktop::available() {
   std::lock_guard lock(mutex_);
   return mouseHookAvailable_;
