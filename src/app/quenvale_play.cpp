@@ -71,6 +71,7 @@ constexpr std::string_view kUsage =
     "      was lost\n"
     "   2  a mistake on the command line\n"
     " 130  stopped by Ctrl+C or another termination signal\n"
+    " 141  standard output was a pipe whose reader went away (| head)\n"
     "\n"
     "The desktop is the Wayland compositor WAYLAND_DISPLAY names (QUENVALE_BACKEND=x11:\n"
     "the X display), else the X display DISPLAY names. See quenvale-play(1) for the\n"
