@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "model/Catalogue.h"
-#include "model/Integer.h"
 #include "model/Utf8.h"
 #include "platform/Desktop.h"
 #include "ui/Common.h"
@@ -62,7 +62,6 @@ TActionDialog::TActionDialog(ActiveScript& script, Prompts& prompts, const QStri
 void TActionDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  CentreOnParent(this);
   // The subclass's layout is complete only now.
   MakeAccessible(this);
   FormActivate();
@@ -81,36 +80,13 @@ void TActionDialog::FormActivate() {
   }
 }
 
-QString TActionDialog::badWait() const {
-  const auto* wait = findChild<QLineEdit*>(QStringLiteral("edtSleep"));
-  if (wait == nullptr) return {};
-  if (wait->text().isEmpty()) return T::kNoWait;
-  // A line whose wait is no number fails only when it is played.
-  return TryParseInt(wait->text().toStdString()) ? QString() : T::kBadWait;
-}
-
 void TActionDialog::OKClick() {
   if (editMode()) {
-    if (const QString bad = badWait(); !bad.isEmpty()) {
-      Warn(bad);
-      return;
-    }
-    const model::Columns columns = line();
-    // A line left as it was is not written again, nor is its tab marked.
-    if (const model::ScriptLine* edited = editedLine();
-        edited != nullptr && edited->columnCount() == model::kColumnCount && edited->tenColumns() == columns) {
-      accept();
-      return;
-    }
-    ReplaceEditedLine(columns);
+    ReplaceEditedLine(line());
+  } else if (const QString missing = missingField(); !missing.isEmpty()) {
+    Warn(missing);
   } else {
-    QString refused = missingField();
-    if (refused.isEmpty()) refused = badWait();
-    if (refused.isEmpty()) {
-      AppendLine(line());
-    } else {
-      Warn(refused);
-    }
+    AppendLine(line());
   }
   MarkTabModified();
 }
@@ -140,7 +116,7 @@ void TActionDialog::MarkTabModified() { script_.markModified(); }
 
 void TActionDialog::Warn(const QString& text) { prompts_.inform(this, texts::kInfoCaption, text); }
 
-std::optional<QString> TActionDialog::browseFile(const QString& filter) { return prompts_.chooseFile(this, filter); }
+std::optional<QString> TActionDialog::browseFile(const QString& filter) { return prompts_.openFile(this, filter); }
 
 QPushButton* TActionDialog::makeButton(const QString& name, const QString& caption, bool enabled) {
   auto* button = new QPushButton(caption, this);
@@ -356,7 +332,7 @@ void TFileDialog::browsePath() {
 TTextDialog::TTextDialog(ActiveScript& script, Prompts& prompts, const QString& objectName, const QString& caption,
                          QWidget* parent)
     : TActionDialog(script, prompts, objectName, caption, parent) {
-  Memo1 = new TextMemo(this);
+  Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setTabChangesFocus(true);
   Memo1->setMinimumSize(380, 140);
@@ -381,11 +357,9 @@ void TTextDialog::Button1Click() {
   Button2->setEnabled(false);
 }
 
-QString TTextDialog::missingField() const { return Memo1->text().isEmpty() ? T::kNoText : QString(); }
+QString TTextDialog::missingField() const { return Memo1->toPlainText().isEmpty() ? T::kNoText : QString(); }
 
-std::string TTextDialog::memoText() const { return Memo1->text().toStdString(); }
-
-void TTextDialog::setMemoText(std::string_view text) { Memo1->setText(ToQString(text)); }
+std::string TTextDialog::memoText() const { return Memo1->toPlainText().toStdString(); }
 
 // ---------------------------------------------------------------- BranchPages
 
