@@ -81,6 +81,10 @@ fi
 
 # The desktop's own validators.
 desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+# Docks and task bars tie the window to its entry by the window's class,
+# which Qt takes from the application name.
+grep -qx 'StartupWMClass=Quenvale' "$usr/share/applications/$id.desktop" ||
+  fail "the desktop entry has no StartupWMClass=Quenvale"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 if command -v lintian >/dev/null; then
   lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian"
