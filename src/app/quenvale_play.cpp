@@ -73,6 +73,7 @@ constexpr std::string_view kUsage =
     "      was lost\n"
     "   2  a mistake on the command line\n"
     " 130  stopped by Ctrl+C or another termination signal\n"
+    " 141  standard output was a pipe whose reader went away (| head)\n"
     "\n"
     "The display is the one DISPLAY names. See quenvale-play(1) for the dry-run transcript.\n";
 
