@@ -24,10 +24,14 @@
 #include "app/SingleInstance.h"
 #include "app/WindowPlatform.h"
 #include "config/ConfigFolder.h"
+#include "config/Language.h"
+#include "config/Settings.h"
 #include "model/Version.h"
 #include "platform/LocalServices.h"
 #include "platform/TerminationSignals.h"
 #include "ui/AppServices.h"
+#include "ui/Common.h"
+#include "ui/Language.h"
 #include "ui/Prompts.h"
 #include "ui/assembly/Assembly.h"
 #include "ui/main/Form_Main.h"
@@ -168,8 +172,18 @@ int main(int argc, char** argv) {
 
   platform::SteadyClock clock;
   platform::PosixFileSystem files;
-  ui::WidgetPrompts prompts;
   const std::string configDir = config::ConfigFolder(line.configDir);
+  // The language is chosen once, before any window is made: a change in
+  // "Cài đặt" takes effect at the next start.
+  const std::optional<config::Settings> stored = config::ReadSettings(configDir);
+  const QString language = ui::ToQString(config::ChooseLanguage(stored ? stored->language : std::string(), [](const char* name) {
+    return static_cast<const char*>(std::getenv(name));
+  }));
+  if (!ui::InstallTranslators(application, language)) {
+    std::fprintf(stderr, "quenvale: no catalogue for the language '%s'; the texts stay Vietnamese\n",
+                 language.toLocal8Bit().constData());
+  }
+  ui::WidgetPrompts prompts;
 
   ui::AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
                            clock,                 files,              backend->shell(),   prompts,

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -24,6 +25,8 @@
 #include <tuple>
 #include <vector>
 
+#include "config/Language.h"
+#include "config/Settings.h"
 #include "model/Error.h"
 #include "model/Integer.h"
 #include "model/Json.h"
@@ -239,6 +242,7 @@ void PrintError(std::string_view message) {
 
 namespace run = quenvale::run;
 namespace platform = quenvale::platform;
+namespace config = quenvale::config;
 
 // Output lines from the run's thread and the dry run's recorder, whole and in order.
 std::mutex outputMutex;
@@ -260,14 +264,27 @@ class PrintedMessages final : public platform::MessageService {
   void showMessage(std::string_view text) override { PrintLine(text); }
 };
 
+// The run's texts, written in Vietnamese, in the locale's language: English
+// under an English locale (config::ChooseLanguage's rule), else as written.
+struct RunTexts {
+  bool english = false;
+
+  std::string progress(const std::string& text) const {
+    const std::string_view written = run::kProgressFormat.substr(0, run::kProgressFormat.find("%d"));
+    if (!english || text.compare(0, written.size(), written) != 0) return text;
+    return "Progress: " + text.substr(written.size());
+  }
+  std::string finished() const { return english ? "Script finished" : std::string(run::kRunFinished); }
+};
+
 // Progress on a terminal only, rewritten in place.
 class Progress final : public run::RunObserver {
  public:
-  explicit Progress(bool shown) : shown_(shown) {}
+  Progress(bool shown, RunTexts texts) : shown_(shown), texts_(texts) {}
   void runProgress(const std::string& text) override {
     if (!shown_) return;
     std::lock_guard lock(outputMutex);
-    std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    std::fprintf(stderr, "\r%s\x1b[K", texts_.progress(text).c_str());
     std::fflush(stderr);
     dirty_ = true;
   }
@@ -277,7 +294,7 @@ class Progress final : public run::RunObserver {
     if (!shown_) return;
     std::lock_guard lock(outputMutex);
     if (end == run::RunEnd::Finished) {
-      std::fprintf(stderr, "\r%s\x1b[K\n", std::string(run::kRunFinished).c_str());
+      std::fprintf(stderr, "\r%s\x1b[K\n", texts_.finished().c_str());
     } else if (dirty_) {
       std::fputc('\n', stderr);
     }
@@ -288,6 +305,7 @@ class Progress final : public run::RunObserver {
 
  private:
   bool shown_;
+  RunTexts texts_;
   bool dirty_ = false;
   run::RunEnd end_ = run::RunEnd::Stopped;
   std::optional<run::RunFailure> failure_;
@@ -338,7 +356,10 @@ int PlayScript(const Options& options) {
   run::ActionExecutor executor(*desk.services);
   run::DirectUiBridge bridge;
   run::RunSet runs;
-  Progress progress(::isatty(STDERR_FILENO) == 1);
+  const RunTexts texts{config::ChooseLanguage({}, [](const char* name) {
+                         return static_cast<const char*>(std::getenv(name));
+                       }) == config::kLanguageEnglish};
+  Progress progress(::isatty(STDERR_FILENO) == 1, texts);
   run::RunSettings settings;
   settings.firstLine = play.firstLine > 0 ? play.firstLine - 1 : 0;
   settings.lastLine = play.lastLine > 0 ? play.lastLine - 1 : count - 1;

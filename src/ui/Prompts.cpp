@@ -11,11 +11,11 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kOk = QStringLiteral("OK");
-const QString kYes = QStringLiteral("Có");
-const QString kNo = QStringLiteral("Không");
-const QString kCancel = QStringLiteral("Hủy");
-const QString kCannotOpen = QStringLiteral("Không mở được \"%1\": %2");
+constexpr Tr kOk = TrText("Prompts", "OK");
+constexpr Tr kYes = TrText("Prompts", "Có");
+constexpr Tr kNo = TrText("Prompts", "Không");
+constexpr Tr kCancel = TrText("Prompts", "Hủy");
+constexpr Tr kCannotOpen = TrText("Prompts", "Không mở được \"%1\": %2");
 }  // namespace
 
 bool OpenOrTell(platform::Shell& shell, Prompts& prompts, QWidget* parent, const std::string& target) {
@@ -34,7 +34,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& capt
   auto box = std::make_unique<QMessageBox>(question ? QMessageBox::Question : QMessageBox::NoIcon, caption, text,
                                            question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
   box->setTextFormat(Qt::PlainText);
-  const std::pair<QMessageBox::StandardButton, const QString*> names[] = {
+  const std::pair<QMessageBox::StandardButton, const Tr*> names[] = {
       {QMessageBox::Ok, &kOk}, {QMessageBox::Yes, &kYes}, {QMessageBox::No, &kNo}, {QMessageBox::Cancel, &kCancel}};
   for (const auto& [button, name] : names) {
     if (QAbstractButton* b = box->button(button)) b->setText(*name);

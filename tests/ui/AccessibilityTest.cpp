@@ -289,7 +289,7 @@ TEST_F(Accessibility, TabFollowsTheVisualOrderInEveryWindow) {
        {"TrackBar1", "cbLaymamau", "PageControl2", "RadioButton5", "PageControl1", "Edittd1", "Editmamau1",
         "Ra_kolamgi1", "editduongdan1", "Button1", "Edit4", "Button2"}},
       {"Form_Setting",
-       {"HotKey1", "HotKey2", "HotKey3", "ComboBox1", "CheckBox1", "CheckBox2", "CheckBox3", "Button2", "Button1"}},
+       {"HotKey1", "HotKey2", "HotKey3", "ComboBox1", "cbbLanguage", "CheckBox1", "CheckBox2", "CheckBox3", "Button2", "Button1"}},
       {"Form_Repeat", {"edtRepeat", "edtDelayRepeat", "chk1", "btn1"}},
       {"Form_OSK", {"sEdit1", "sButton1", "sButton2"}},
       {"Form_Record", {"chay", "ketthuc"}},

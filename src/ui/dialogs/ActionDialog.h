@@ -32,27 +32,27 @@ class Prompts;
 
 // Texts more than one action dialog shows.
 namespace dialog_texts {
-inline const QString kDone = QStringLiteral("Xong");
-inline const QString kCancel = QStringLiteral("Hủy");
-inline const QString kBrowse = QStringLiteral("Mở");
-inline const QString kClear = QStringLiteral("Xóa");
-inline const QString kTry = QStringLiteral("Chạy thử");
-inline const QString kWaitLabel = QStringLiteral("Chờ: ");
-inline const QString kWaitLabelShort = QStringLiteral("Chờ:");
-inline const QString kWaitNote = QStringLiteral("(1000  = 1s)");
-inline const QString kWindowLabel = QStringLiteral("Cửa sổ:");
-inline const QString kRefresh = QStringLiteral("Làm mới");
-inline const QString kFileLabel = QStringLiteral("Tên tập tin:");
-inline const QString kDoNothing = QStringLiteral("Không làm gì cả");
-inline const QString kRunBranchScript = QStringLiteral("Chạy kịch bản ");
-inline const QString kPickBranchScript = QStringLiteral("Chọn kịch bản cần thêm");
-inline const QString kOtherwise = QStringLiteral("Ngược lại");
+inline constexpr Tr kDone = TrText("ActionDialog", "Xong");
+inline constexpr Tr kCancel = TrText("ActionDialog", "Hủy");
+inline constexpr Tr kBrowse = TrText("ActionDialog", "Mở");
+inline constexpr Tr kClear = TrText("ActionDialog", "Xóa");
+inline constexpr Tr kTry = TrText("ActionDialog", "Chạy thử");
+inline constexpr Tr kWaitLabel = TrText("ActionDialog", "Chờ: ");
+inline constexpr Tr kWaitLabelShort = TrText("ActionDialog", "Chờ:");
+inline constexpr Tr kWaitNote = TrText("ActionDialog", "(1000  = 1s)");
+inline constexpr Tr kWindowLabel = TrText("ActionDialog", "Cửa sổ:");
+inline constexpr Tr kRefresh = TrText("ActionDialog", "Làm mới");
+inline constexpr Tr kFileLabel = TrText("ActionDialog", "Tên tập tin:");
+inline constexpr Tr kDoNothing = TrText("ActionDialog", "Không làm gì cả");
+inline constexpr Tr kRunBranchScript = TrText("ActionDialog", "Chạy kịch bản ");
+inline constexpr Tr kPickBranchScript = TrText("ActionDialog", "Chọn kịch bản cần thêm");
+inline constexpr Tr kOtherwise = TrText("ActionDialog", "Ngược lại");
 // Every file: on Linux "*.*" would hide the many files without a dot.
-inline const QString kAllFiles = QStringLiteral("All File (*)");
-inline const QString kIniFiles = texts::kScriptFilter;
-inline const QString kNoWindowTitle = QStringLiteral("Bạn chưa nhập tên cửa sổ !!!");
-inline const QString kNoFileName = QStringLiteral("Bạn chưa nhập tên tập tin !!!");
-inline const QString kNoText = QStringLiteral("Bạn chưa nhập dữ liệu vào Text Box !!!");
+inline constexpr Tr kAllFiles = TrText("ActionDialog", "All File (*)");
+inline constexpr Tr kIniFiles = texts::kScriptFilter;
+inline constexpr Tr kNoWindowTitle = TrText("ActionDialog", "Bạn chưa nhập tên cửa sổ !!!");
+inline constexpr Tr kNoFileName = TrText("ActionDialog", "Bạn chưa nhập tên tập tin !!!");
+inline constexpr Tr kNoText = TrText("ActionDialog", "Bạn chưa nhập dữ liệu vào Text Box !!!");
 }  // namespace dialog_texts
 
 // A branch's script: the path when its "run a script" radio is chosen, else empty.

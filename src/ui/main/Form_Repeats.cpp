@@ -16,12 +16,12 @@ namespace quenvale::ui {
 
 namespace {
 namespace text {
-const QString kCaption = QStringLiteral("Lặp lại kịch bản");
-const QString kRepeatLabel = QStringLiteral("Số lần lặp:");
-const QString kIntervalLabel = QStringLiteral("Thời gian lặp:");
-const QString kMs = QStringLiteral("(ms)");
-const QString kEndless = QStringLiteral("Lặp lại vô hạn");
-const QString kDone = QStringLiteral("Xong");
+constexpr Tr kCaption = TrText("Form_Repeats", "Lặp lại kịch bản");
+constexpr Tr kRepeatLabel = TrText("Form_Repeats", "Số lần lặp:");
+constexpr Tr kIntervalLabel = TrText("Form_Repeats", "Thời gian lặp:");
+constexpr Tr kMs = TrText("Form_Repeats", "(ms)");
+constexpr Tr kEndless = TrText("Form_Repeats", "Lặp lại vô hạn");
+constexpr Tr kDone = TrText("Form_Repeats", "Xong");
 const QString kRepeatInitial = QStringLiteral("1");
 const QString kIntervalInitial = QStringLiteral("100");
 }  // namespace text

@@ -19,14 +19,14 @@ namespace quenvale::ui {
 namespace {
 
 namespace form_texts {
-const QString kCaption = QStringLiteral("Ghi lại hành động chuột");
-const QString kStart = QStringLiteral("Bắt đầu");
-const QString kStop = QStringLiteral("Kết thúc");
-const QString kRecorded = QStringLiteral("Đã ghi: ");
-const QString kPositions = QStringLiteral("%1 vị trí");
+constexpr Tr kCaption = TrText("Form_Recorder", "Ghi lại hành động chuột");
+constexpr Tr kStart = TrText("Form_Recorder", "Bắt đầu");
+constexpr Tr kStop = TrText("Form_Recorder", "Kết thúc");
+constexpr Tr kRecorded = TrText("Form_Recorder", "Đã ghi: ");
+constexpr Tr kPositions = TrText("Form_Recorder", "%1 vị trí");
 // The two failures keep the texts users know from the hook library.
-const QString kNoHookFacility = QStringLiteral("Error Load Library");
-const QString kNoHook = QStringLiteral("No Hook availible");
+constexpr Tr kNoHookFacility = TrText("Form_Recorder", "Error Load Library");
+constexpr Tr kNoHook = TrText("Form_Recorder", "No Hook availible");
 }  // namespace form_texts
 
 // The recorded line: a click in capture mode at the screen point.
