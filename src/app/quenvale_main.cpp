@@ -36,7 +36,9 @@
 #include "ui/assembly/Assembly.h"
 #include "ui/main/Form_Main.h"
 
-#include "app/OpenDesktop.h"
+#ifdef QUENVALE_HAVE_X11
+#include "platform/x11/X11Backend.h"
+#endif
 
 namespace {
 
@@ -107,8 +109,8 @@ int main(int argc, char** argv) {
                 quenvale::kVersion.data());
     return 0;
   }
-#if !defined(QUENVALE_HAVE_X11) && !defined(QUENVALE_HAVE_WAYLAND)
-  std::fputs("quenvale: this build has no desktop backend (neither X11 nor Wayland was built)\n", stderr);
+#ifndef QUENVALE_HAVE_X11
+  std::fputs("quenvale: this build has no desktop backend (the X11 backend was not built)\n", stderr);
   return 1;
 #else
   using namespace quenvale;
@@ -124,30 +126,25 @@ int main(int argc, char** argv) {
   // termination signals: they come to one watching thread instead.
   platform::TerminationSignals terminationSignals;
   // The desktop comes first: without it no window is made.
-  const app::DesktopKind desktop = app::ChooseDesktop(app::ProcessEnvironment);
-  std::unique_ptr<platform::DesktopBackend> backend;
+  std::unique_ptr<platform::x11::X11Backend> backend;
   try {
-    backend = app::OpenDesktopBackend(desktop);
+    backend = platform::x11::X11Backend::Open();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quenvale: %s\n", e.what());
-    if (desktop == app::DesktopKind::Wayland) {
-      std::fputs("quenvale: WAYLAND_DISPLAY names the Wayland desktop (QUENVALE_BACKEND=x11 uses X11)\n", stderr);
-    } else {
-      std::fputs("quenvale: start it in a graphical session, where DISPLAY names the X display "
-                 "(or use -display DISPLAY)\n",
-                 stderr);
-    }
+    std::fputs("quenvale: start it in a graphical session, where DISPLAY names the X display "
+               "(or use -display DISPLAY)\n",
+               stderr);
     return 1;
   }
 
-  const app::WindowPlatform platformChoice = app::ChooseWindowPlatform(line, app::ProcessEnvironment, desktop);
+  const app::WindowPlatform platformChoice = app::ChooseWindowPlatform(line, [](const char* name) {
+    return static_cast<const char*>(std::getenv(name));
+  });
   QtArguments qtArguments(argv[0], line.qtOptions, platformChoice.qtArguments);
   QApplication application(qtArguments.argc, qtArguments.pointers.data());
   // Qt's X11 platform replaced our Xlib handlers for the whole process:
   // theirs end the program from any thread when a connection breaks.
-#ifdef QUENVALE_HAVE_X11
-  if (desktop == app::DesktopKind::X11) platform::x11::ReclaimErrorHandlers();
-#endif
+  platform::x11::ReclaimErrorHandlers();
   QApplication::setApplicationName(QStringLiteral("Quenvale"));
   QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())));
   QApplication::setDesktopFileName(QStringLiteral(QUENVALE_APP_ID));
@@ -237,7 +234,7 @@ int main(int argc, char** argv) {
   // A display that goes away ends the program the same way, with status 1.
   // Qt may see it first and end the program itself: then the same is done
   // on the way out, before Qt's own objects go.
-  const std::string lost = backend->lostMessage();
+  const std::string lost = platform::x11::LostDisplayMessage(backend->displayName());
   const auto endAfterLoss = [keepUnsaved, lost] {
     std::fprintf(stderr, "quenvale: %s\n", lost.c_str());
     keepUnsaved();

@@ -37,7 +37,9 @@
 #include "platform/fake/FakeDesktop.h"
 #include "run/ActionExecutor.h"
 #include "run/ScriptRunner.h"
-#include "app/OpenDesktop.h"
+#ifdef QUENVALE_HAVE_X11
+#include "platform/x11/X11Backend.h"
+#endif
 
 namespace {
 
@@ -47,7 +49,7 @@ constexpr std::string_view kUsage =
     "Usage: quenvale-play [OPTION]... SCRIPT\n"
     "  or:  quenvale-play --list SCRIPT\n"
     "  or:  quenvale-play --save-as OUT SCRIPT\n"
-    "Play a Quenvale script on the current desktop, or list or rewrite it.\n"
+    "Play a Quenvale script on the current X display, or list or rewrite it.\n"
     "\n"
     "      --repeat N          play it N times (default 1)\n"
     "      --forever           play it until stopped\n"
@@ -72,9 +74,7 @@ constexpr std::string_view kUsage =
     "   2  a mistake on the command line\n"
     " 130  stopped by Ctrl+C or another termination signal\n"
     "\n"
-    "The desktop is the Wayland compositor WAYLAND_DISPLAY names (QUENVALE_BACKEND=x11:\n"
-    "the X display), else the X display DISPLAY names. See quenvale-play(1) for the\n"
-    "dry-run transcript.\n";
+    "The display is the one DISPLAY names. See quenvale-play(1) for the dry-run transcript.\n";
 
 enum class Mode { kPlay, kList, kSaveAs, kHelp, kVersion };
 
@@ -313,7 +313,9 @@ class Progress final : public run::RunObserver {
 
 struct Desk {
   std::unique_ptr<platform::fake::FakeDesktop> fake;
-  std::unique_ptr<platform::DesktopBackend> backend;
+#ifdef QUENVALE_HAVE_X11
+  std::unique_ptr<platform::x11::X11Backend> x11;
+#endif
   platform::SteadyClock clock;
   platform::PosixFileSystem files;
   PrintedMessages messages;
@@ -330,10 +332,10 @@ void OpenDesk(Desk& desk, bool dryRun) {
     desk.services.reset(new run::Services{f, f, f, f, f, f});
     return;
   }
-#if defined(QUENVALE_HAVE_X11) || defined(QUENVALE_HAVE_WAYLAND)
-  desk.backend = quenvale::app::OpenDesktopBackend(quenvale::app::ChooseDesktop(quenvale::app::ProcessEnvironment));
-  desk.services.reset(new run::Services{desk.backend->automation(), desk.backend->desktop(), desk.clock, desk.files,
-                                        desk.backend->shell(), desk.messages});
+#ifdef QUENVALE_HAVE_X11
+  desk.x11 = platform::x11::X11Backend::Open();
+  desk.services.reset(new run::Services{desk.x11->automation(), desk.x11->desktop(), desk.clock, desk.files,
+                                        desk.x11->shell(), desk.messages});
 #else
   throw quenvale::Error("this build cannot play on a display (it has no X11 backend); try --dry-run");
 #endif
@@ -367,27 +369,33 @@ int PlayScript(const Options& options) {
   settings.intervalText = [interval = play.interval] { return interval; };
 
   onOutputEnded = [&runs] { runs.stopAll(); };
+#ifdef QUENVALE_HAVE_X11
   // A display that goes away ends the run at once.
-  if (desk.backend) desk.backend->setDisplayLostHandler([&runs] { runs.stopAll(); });
+  if (desk.x11) desk.x11->setDisplayLostHandler([&runs] { runs.stopAll(); });
+#endif
   run::ScriptRunner runner(executor, bridge, std::make_shared<run::FixedLines>(std::move(lines)), progress, settings, &runs);
   runner.start();
   signals.watch([&runs](int) { runs.stopAll(); });
   runner.join();
   signals.stopWatching();
   onOutputEnded = nullptr;
-  if (desk.backend) {
-    desk.backend->setDisplayLostHandler(nullptr);
+#ifdef QUENVALE_HAVE_X11
+  if (desk.x11) {
+    desk.x11->setDisplayLostHandler(nullptr);
     // Nothing is left to release or keep: the keys and the clipboard went with the server.
-    if (desk.backend->displayLost()) {
-      PrintError(desk.backend->lostMessage());
+    if (desk.x11->displayLost()) {
+      PrintError(platform::x11::LostDisplayMessage(desk.x11->displayName()));
       return 1;
     }
   }
+#endif
 
   const bool stopped = signals.caught() != 0 || outputEnded.load() || outputFailed.load() || progress.end() == run::RunEnd::Stopped;
   // What the run holds goes up whatever ended it; a dry run only tells of it when stopped.
   if (!play.dryRun || stopped) desk.services->library.releaseAll();
-  if (desk.backend) desk.backend->keepClipboardAtExit(true);
+#ifdef QUENVALE_HAVE_X11
+  if (desk.x11) desk.x11->keepClipboard(true);
+#endif
   if (outputEnded.load()) return kOutputEnded;
   if (outputFailed.load()) throw quenvale::Error("cannot write to standard output");
   if (stopped) return 130;

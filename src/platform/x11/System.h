@@ -1,9 +1,13 @@
 #pragma once
 
-#include "platform/LocalServices.h"
+#include "platform/Services.h"
 
 namespace quenvale::platform::x11 {
 
-using platform::LogindPower;
+// Power actions through systemd-logind.
+class LogindPower : public Power {
+ public:
+  bool perform(PowerAction action) override;
+};
 
 }  // namespace quenvale::platform::x11
