@@ -79,6 +79,14 @@
         <source>Bạn chưa nhập dữ liệu vào Text Box !!!</source>
         <translation>Please type some text first.</translation>
     </message>
+    <message>
+        <source>Bạn chưa nhập thời gian chờ !!!</source>
+        <translation>Please enter a wait.</translation>
+    </message>
+    <message>
+        <source>Thời gian chờ phải từ 0 đến 2147483647 !!!</source>
+        <translation>The wait must be from 0 to 2147483647.</translation>
+    </message>
 </context>
 <context>
     <name>ClickSendPanel</name>
@@ -1047,7 +1055,7 @@ The guide is at:
     </message>
 </context>
 <context>
-    <name>Prompts</name>
+    <name>MessageBox</name>
     <message>
         <source>OK</source>
         <translation>OK</translation>
@@ -1060,10 +1068,9 @@ The guide is at:
         <source>Không</source>
         <translation>No</translation>
     </message>
-    <message>
-        <source>Hủy</source>
-        <translation>Cancel</translation>
-    </message>
+</context>
+<context>
+    <name>Prompts</name>
     <message>
         <source>Không mở được &quot;%1&quot;: %2</source>
         <translation>Could not open &quot;%1&quot;: %2</translation>

@@ -606,7 +606,9 @@ std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const SystemText& pa
 
 // --- Shell, power, messages
 
-void FakeDesktop::open(const SystemText& target) { record("ShellOpen", {target}); }
+void FakeDesktop::open(const SystemText& target, OpenAs as) {
+  record(as == OpenAs::Site ? "OpenSite" : "ShellOpen", {target});
+}
 
 void FakeDesktop::setDocumentOpenerFailure(std::string reason) { documentOpenerFailure_ = std::move(reason); }
 

@@ -159,7 +159,7 @@ class FakeDesktop final : public AutomationLibrary,
   std::shared_ptr<const SubScript> readSubScript(const SystemText& path) override;
 
   // --- Shell, Power, MessageService
-  void open(const SystemText& target) override;
+  void open(const SystemText& target, OpenAs as) override;
   void openDocument(const SystemText& target, OpenFailed failed) override;
   bool perform(PowerAction action) override;
   void showMessage(std::string_view text) override;

@@ -10,6 +10,7 @@
 
 #include "model/LineViews.h"
 #include "ui/Texts.h"
+#include "ui/dialogs/TextMemo.h"
 
 class QComboBox;
 class QGroupBox;
@@ -17,7 +18,6 @@ class QHBoxLayout;
 class QLayout;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -53,6 +53,8 @@ inline constexpr Tr kIniFiles = texts::kScriptFilter;
 inline constexpr Tr kNoWindowTitle = TrText("ActionDialog", "Bạn chưa nhập tên cửa sổ !!!");
 inline constexpr Tr kNoFileName = TrText("ActionDialog", "Bạn chưa nhập tên tập tin !!!");
 inline constexpr Tr kNoText = TrText("ActionDialog", "Bạn chưa nhập dữ liệu vào Text Box !!!");
+inline constexpr Tr kNoWait = TrText("ActionDialog", "Bạn chưa nhập thời gian chờ !!!");
+inline constexpr Tr kBadWait = TrText("ActionDialog", "Thời gian chờ phải từ 0 đến 2147483647 !!!");
 }  // namespace dialog_texts
 
 // A branch's script: the path when its "run a script" radio is chosen, else empty.
@@ -76,9 +78,12 @@ class TActionDialog : public QDialog {
  public:
   // Runs once per opening: in edit mode the fields take the edited line.
   void FormActivate();
-  // "Xong": edit mode rewrites the edited line without a check; add mode
+  // "Xong": a wait ("Chờ:") that is empty or no number is refused in both
+  // modes, the dialog staying open. Otherwise edit mode rewrites the edited
+  // line (a line the fields leave as it was is not rewritten); add mode
   // reports the first missing field (the dialog stays open) or appends the
-  // line and closes. The tab is marked in every case.
+  // line and closes. Add mode marks the tab in every case, edit mode when it
+  // rewrites.
   void OKClick();
 
  protected:
@@ -97,6 +102,8 @@ class TActionDialog : public QDialog {
   virtual void opened() {}
 
   bool editMode() const;
+  // The message for a wait field that cannot go into a line; empty when it can.
+  QString badWait() const;
   // The line the edit command chose, in edit mode; nullptr otherwise.
   const model::ScriptLine* editedLine() const;
   // The edited line's note in edit mode, empty in add mode.
@@ -106,6 +113,7 @@ class TActionDialog : public QDialog {
   void MarkTabModified();
   // A box owned by the dialog, caption "Thông Báo", one OK button.
   void Warn(const QString& text);
+  // An existing file or a typed new name.
   std::optional<QString> browseFile(const QString& filter);
   Prompts& prompts() const noexcept { return prompts_; }
 
@@ -191,10 +199,11 @@ class TFileDialog : public TActionDialog {
 
 // The two text dialogs: a memo with "Xóa", "Xong" and "Hủy". A change of
 // the text enables "Xóa" and "Xong"; "Xóa" empties it and disables "Xong".
+// The line takes the text exactly as typed or as it came from the line.
 class TTextDialog : public TActionDialog {
   Q_OBJECT
  public:
-  QPlainTextEdit* Memo1;
+  TextMemo* Memo1;
   QPushButton* Button1;  // "Xóa"
   QPushButton* Button2;  // "Xong"
   QPushButton* Button3;  // "Hủy"
@@ -207,6 +216,7 @@ class TTextDialog : public TActionDialog {
   virtual void Button1Click();
   QString missingField() const override;
   std::string memoText() const;
+  void setMemoText(std::string_view text);
 };
 
 // Double-clicking the edit selects its whole text.

@@ -33,7 +33,7 @@ model::Columns TForm_AddText2ClipBoard::line() const {
 }
 
 void TForm_AddText2ClipBoard::prefill(const model::ScriptLine& line) {
-  Memo1->setPlainText(ToQString(model::ActionLine::from(line).target));
+  setMemoText(model::ActionLine::from(line).target);
 }
 
 }  // namespace quenvale::ui

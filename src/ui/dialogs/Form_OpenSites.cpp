@@ -53,14 +53,15 @@ TForm_OpenSite::TForm_OpenSite(ActiveScript& script, Prompts& prompts, platform:
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// The address goes as typed, as one argument; a failure to start says so.
+// As the line will open it: an address without a scheme gets http://. A
+// failure to start says so.
 void TForm_OpenSite::Button1Click() {
   const QString site = edtSite->text();
   if (site.isEmpty()) {
     Warn(kNoSite);
     return;
   }
-  OpenOrTell(shell_, prompts(), this, site.toStdString());
+  OpenOrTell(shell_, prompts(), this, site.toStdString(), platform::OpenAs::Site);
 }
 
 QString TForm_OpenSite::missingField() const { return edtSite->text().isEmpty() ? kNoSite : QString(); }

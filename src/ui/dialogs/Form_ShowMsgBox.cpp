@@ -55,7 +55,7 @@ model::Columns TForm_ShowMsg::line() const {
 
 void TForm_ShowMsg::prefill(const model::ScriptLine& line) {
   const model::ActionLine l = model::ActionLine::from(line);
-  Memo1->setPlainText(ToQString(l.target));
+  setMemoText(l.target);
   edtSleep->setText(ToQString(l.wait));
 }
 

@@ -144,6 +144,7 @@ void TForm_OSK::showEvent(QShowEvent* event) {
   // A window coming back from being minimised is no new opening.
   if (!event->spontaneous()) FormActivate();
   QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnParent(this);
 }
 
 void TForm_OSK::FormActivate() {

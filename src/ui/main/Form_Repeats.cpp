@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 
 #include "model/Error.h"
 #include "model/Integer.h"
+#include "ui/Common.h"
 #include "ui/Prompts.h"
 #include "ui/Texts.h"
 
@@ -63,6 +65,11 @@ TForm_Repeat::TForm_Repeat(Prompts& prompts, QWidget* parent)
 
   connect(chk1, &QCheckBox::toggled, this, &TForm_Repeat::chk1Click);
   connect(btn1, &QPushButton::clicked, this, &TForm_Repeat::btn1Click);
+}
+
+void TForm_Repeat::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnParent(this);
 }
 
 std::string TForm_Repeat::intervalText() const { return edtDelayRepeat->text().toStdString(); }

@@ -145,10 +145,8 @@ void TForm_AboutMe::Label8Click() {
 void TForm_AboutMe::showEvent(QShowEvent* event) {
   FormShow();
   adjustSize();
-  if (const QWidget* owner = parentWidget()) {
-    move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-  }
   QDialog::showEvent(event);
+  CentreOnParent(this);
 }
 
 QString UserGuidePath(const QString& programDir) {

@@ -170,6 +170,7 @@ void TForm_ManagerWindow::showEvent(QShowEvent* event) {
   // Windows come and go between two openings.
   if (!event->spontaneous()) Refresh();
   QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnParent(this);
 }
 
 void TForm_ManagerWindow::sizeForTab(int index) {

@@ -201,6 +201,7 @@ void TForm_Setting::showEvent(QShowEvent* event) {
     FormActivate();
   }
   QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnParent(this);
 }
 
 void TForm_Setting::hideEvent(QHideEvent* event) {
