@@ -34,7 +34,7 @@ struct NoPower : platform::Power {
   bool perform(platform::PowerAction) override { return true; }
 };
 struct NoShell : platform::Shell {
-  void open(const SystemText&) override {}
+  void open(const SystemText&, platform::OpenAs) override {}
 };
 
 inline std::unique_ptr<platform::wayland::WaylandBackend> OpenBackend() {
