@@ -76,8 +76,10 @@ step "x11 tests (virtual display)" scripts/with-display.sh ctest --test-dir buil
   --no-tests=ignore
 # The backend also has to work where no window manager runs.
 if [[ -x build/tests/x11_tests ]]; then
+  # Input methods are tried on a desktop as users have it, with its window manager (the step
+  # above); here the programs they type into would have to be focused with no one to do it.
   step "x11 backend tests without a window manager" scripts/with-display.sh --no-wm build/tests/x11_tests \
-    --gtest_brief=1
+    --gtest_brief=1 --gtest_filter='-*InputMethodTest*:*BambooTest*:InputMethodEndTest.*'
 fi
 step "wayland tests (headless sway)" scripts/with-sway.sh ctest --test-dir build -L '^wayland$' -E '^Gnome\.' \
   --output-on-failure --no-tests=ignore
