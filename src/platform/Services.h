@@ -48,6 +48,18 @@ class Power {
   virtual bool perform(PowerAction action) = 0;
 };
 
+// The automation library's shutdown flags (0 log off, 1 shut down, 2 restart,
+// 64 sleep) on a power service: 1 when it was done, 0 otherwise.
+inline int ShutdownByFlags(Power& power, int flags) {
+  switch (flags) {
+    case 0: return power.perform(PowerAction::LogOff) ? 1 : 0;
+    case 1: return power.perform(PowerAction::ShutDown) ? 1 : 0;
+    case 2: return power.perform(PowerAction::Restart) ? 1 : 0;
+    case 64: return power.perform(PowerAction::Sleep) ? 1 : 0;
+    default: return 0;
+  }
+}
+
 // Monotonic time and interruptible waits.
 class Clock {
  public:

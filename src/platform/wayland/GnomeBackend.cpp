@@ -201,13 +201,7 @@ class GnomeBackend final : public WaylandBackend,
   }
 
   int AU3_Shutdown(int flags) override {
-    switch (flags) {
-      case 0: return power_->perform(PowerAction::LogOff) ? 1 : 0;
-      case 1: return power_->perform(PowerAction::ShutDown) ? 1 : 0;
-      case 2: return power_->perform(PowerAction::Restart) ? 1 : 0;
-      case 64: return power_->perform(PowerAction::Sleep) ? 1 : 0;
-      default: return 0;
-    }
+    return ShutdownByFlags(*power_, flags);
   }
 
   void setInterrupt(StopSignal* stop) override { interrupts_.set(stop); }
