@@ -425,7 +425,7 @@ int main(int argc, char** argv) {
         WriteOut(kUsage);
         return 0;
       case Mode::kVersion:
-        WriteOut("quenvale-play (Quenvale) " + std::string(quenvale::kVersion) + "\n");
+        WriteOut("quenvale-play (Quenvale) " + std::string(quenvale::kVersion) + "\n" + std::string(quenvale::kCopyright));
         return 0;
       case Mode::kList:
         return ListScript(options);

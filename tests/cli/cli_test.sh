@@ -128,7 +128,9 @@ case_help_and_version() {
   done
   run --version
   expect_status 0; expect_err ""
-  [[ "$(cat "$work/out")" == "quenvale-play (Quenvale) 2.6.0.2" ]] || fail "version: $(cat "$work/out")"
+  [[ "$(head -n 1 "$work/out")" == "quenvale-play (Quenvale) 2.6.0.2" ]] || fail "version: $(cat "$work/out")"
+  grep -qx 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' "$work/out" ||
+    fail "no licence line in --version: $(cat "$work/out")"
   run --version --list a.ini; expect_usage_error "option --list conflicts with an earlier mode"
 }
 
