@@ -51,9 +51,16 @@ grep -o 'src="[^"]*"' "$doc/huong-dan-su-dung.html" | sed 's/^src="//; s/"$//' |
 done || failed=1
 
 # The installed programs run from there.
-version=$("$usr/bin/quenvale-play" --version) || fail "quenvale-play --version"
-[[ $version == "quenvale-play (Quenvale) $(dpkg-deb --field "$deb" Version)" ]] || fail "version: $version"
-"$usr/bin/quenvale" --version >/dev/null || fail "quenvale --version"
+# --version: the package's version on the first line, then the licence that
+# the copyright file names.
+grep -q '^License: GPL-3+$' "$doc/copyright" || fail "the copyright file no longer names GPL-3+"
+for program in quenvale quenvale-play; do
+  version=$("$usr/bin/$program" --version) || fail "$program --version"
+  [[ $(head -n 1 <<<"$version") == "$program (Quenvale) $(dpkg-deb --field "$deb" Version)" ]] ||
+    fail "$program --version: $version"
+  grep -qx 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' <<<"$version" ||
+    fail "$program --version has no GPLv3+ line: $version"
+done
 "$usr/bin/quenvale-play" --help | grep -q -- --dry-run || fail "quenvale-play --help"
 (cd "$doc/examples" && "$usr/bin/quenvale-play" --dry-run demo.ini) >"$scratch/dry-run.txt" ||
   fail "dry run of the bundled example"

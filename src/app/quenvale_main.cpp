@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   if (line.version) {
     std::printf("quenvale (Quenvale) %.*s\n", static_cast<int>(quenvale::kVersion.size()),
                 quenvale::kVersion.data());
+    std::fwrite(quenvale::kCopyright.data(), 1, quenvale::kCopyright.size(), stdout);
     return 0;
   }
 #if !defined(QUENVALE_HAVE_X11) && !defined(QUENVALE_HAVE_WAYLAND)
