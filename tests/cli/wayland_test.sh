@@ -15,6 +15,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 with_sway=$here/../../scripts/with-sway.sh
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export QUENVALE_BACKEND=wayland
+# quenvale-play's own words in English, as cli_test.sh has them.
+unset LANGUAGE LC_ALL
+{ export LC_MESSAGES=en_US.UTF-8; } 2>/dev/null
 
 # Runs `inside_NAME ARGS...` of this script again, beside a sway (or a
 # mutter) of its own.
