@@ -1,4 +1,7 @@
 # cmake -DCMARK=... -DINPUT=guide.md -DOUTPUT=guide.html -DTEMPLATE=guide.html.in -DVERSION=x -P BuildGuide.cmake
+# Run with -P there is no project to set the policies: without these, CMP0053's
+# old rule expands "@VERSION@" inside the REPLACE below and the page keeps it.
+cmake_minimum_required(VERSION 3.25)
 # The guide's own HTML (anchors) passes through: the source is ours.
 execute_process(COMMAND ${CMARK} --unsafe --extension table --extension autolink ${INPUT}
                 OUTPUT_VARIABLE body RESULT_VARIABLE status)

@@ -4,7 +4,9 @@
 #   scripts/package.sh --check    also install it into a scratch root (never
 #                                 into /usr), run the installed programs and
 #                                 validate the desktop entry, the AppStream
-#                                 metadata and the package (lintian)
+#                                 metadata and the package (lintian); fails
+#                                 when an installed file still holds a CMake
+#                                 placeholder (@NAME@)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build
@@ -30,6 +32,10 @@ dpkg-deb -x "$deb" "$scratch"
 usr=$scratch/usr
 doc=$usr/share/doc/quenvale
 id=io.github.quenvale.Quenvale
+
+# Every template filled in: no @NAME@ of a configured variable is left.
+"$root/scripts/find-placeholders.sh" "$usr" >"$scratch/placeholders.txt" ||
+  fail "CMake placeholders left in installed files: $(cat "$scratch/placeholders.txt")"
 
 # What must be installed, where.
 for file in bin/quenvale bin/quenvale-play share/doc/quenvale/huong-dan-su-dung.html share/doc/quenvale/README.md \

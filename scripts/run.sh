@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up and builds Quenvale, then starts it. With a DISPLAY the window opens
-# there; without one it runs on a virtual display, saves a screenshot once
-# the window is up and keeps running until Ctrl+C. Until the window program
+# Installs what building and running need (not the test tools), builds
+# Quenvale, then starts it. With a DISPLAY the window opens there; without
+# one it runs on a virtual display, saves a screenshot once the window is up
+# and keeps running until Ctrl+C. Until the window program
 # is built, the bundled example script is listed with the command-line player.
 #   scripts/run.sh [ARGS FOR QUENVALE...]
 set -euo pipefail
@@ -34,7 +35,7 @@ if [[ ${1:-} == --on-virtual-display ]]; then
   exit $?
 fi
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --run
 
 if [[ -x $gui ]]; then
   if [[ -n ${DISPLAY:-} ]]; then

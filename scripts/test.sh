@@ -26,10 +26,11 @@ step() {
   fi
 }
 
-configure() {  # DIR [CMAKE OPTIONS...]: configures once, later builds re-run it when needed
-  local dir=$1
+configure() {  # DIR [CMAKE OPTIONS...]: every time, so that a configure that failed is done again
+  local dir=$1 generator=()
   shift
-  [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" -B "$dir" -G Ninja "$@"
+  [[ -f $dir/CMakeCache.txt ]] || generator=(-G Ninja)
+  cmake -S "$root" -B "$dir" "${generator[@]}" "$@"
 }
 
 run_ctest() {  # DIR LABEL [CTEST OPTIONS...]

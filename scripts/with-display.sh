@@ -24,7 +24,10 @@ done
 
 fdfile=$(mktemp)
 exec 3>"$fdfile"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset +extension XTEST +extension XInputExtension \
+# The display and its window manager live in a session of their own: Ctrl+C
+# in the terminal reaches the command, which ends on its display, and the
+# display is taken down after it.
+setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset +extension XTEST +extension XInputExtension \
   >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
@@ -36,6 +39,8 @@ cleanup() {
   rm -f "$fdfile"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 for _ in $(seq 1 100); do
   [[ -s $fdfile ]] && break
@@ -47,7 +52,7 @@ display=$(head -n1 "$fdfile" | tr -dc '0-9')
 export DISPLAY=":$display"
 
 if [[ $wm == 1 ]]; then
-  openbox --sm-disable >/dev/null 2>&1 &
+  setsid openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
   # Ready when the window manager has claimed the screen.
   for _ in $(seq 1 100); do

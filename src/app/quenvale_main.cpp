@@ -1,6 +1,7 @@
-// The Quenvale window program: opens the desktop backend, then the main
-// window and the dialogs, then runs the event loop.
-//   quenvale [--config-dir DIR] [FILE...]     each FILE opens in a tab of its own
+// The Quenvale window program: reads its command line, opens the desktop
+// backend, hands its files to a window already running on the display or
+// else opens the main window and the dialogs, then runs the event loop.
+//   quenvale [--config-dir DIR] [--new-instance] [FILE...]     each FILE opens in a tab of its own
 
 #include <QApplication>
 #include <QMetaObject>
@@ -16,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CommandLine.h"
+#include "app/SingleInstance.h"
+#include "app/WindowPlatform.h"
 #include "config/ConfigFolder.h"
 #include "model/Version.h"
 #include "platform/LocalServices.h"
@@ -37,18 +41,22 @@ namespace {
 constexpr std::string_view kHelp =
     "Usage: quenvale [OPTION]... [FILE]...\n"
     "Build, edit and play macro scripts of mouse, keyboard, window and file actions.\n"
-    "Each FILE, a Quenvale script, opens in a tab of its own.\n"
+    "Each FILE, a Quenvale script, opens in a tab of its own. When Quenvale already runs on\n"
+    "this display, its window opens the files instead and comes to the front.\n"
     "\n"
     "      --config-dir DIR  keep config.ini and HideAndShow.ini in DIR ('.': the current\n"
     "                        directory; default: $XDG_CONFIG_HOME/quenvale, else\n"
     "                        ~/.config/quenvale)\n"
+    "      --new-instance    open a window of its own even when Quenvale already runs\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
-    "The standard options of Qt (-display DISPLAY, -style STYLE, ...) work as well.\n"
+    "The standard options of Qt (-display DISPLAY, -style STYLE, ...) work as well. The window\n"
+    "uses Qt's X11 platform, through XWayland in a Wayland session, unless QT_QPA_PLATFORM or\n"
+    "-platform says otherwise.\n"
     "\n"
     "Exit status:\n"
-    " 0  the window was closed\n"
+    " 0  the window was closed, or the running window took the files\n"
     " 1  the X display could not be opened\n"
     " 2  a mistake on the command line\n"
     " 128+N  ended by signal N (SIGHUP, SIGINT, SIGQUIT or SIGTERM): runs stopped, held keys\n"
@@ -56,63 +64,41 @@ constexpr std::string_view kHelp =
     "\n"
     "See quenvale(1), quenvale-play(1) and the user guide (\"Trợ giúp\" > \"Hướng dẫn sử dụng \").\n";
 
-// The options of quenvale; Qt's own are gone once QApplication has read them.
-struct Arguments {
-  bool help = false;
-  bool version = false;
-  std::string configDir;  // empty: the default folder
-  std::vector<std::string> files;
-  std::string error;  // a usage error
-};
-
-Arguments ParseArguments(int argc, char** argv) {
-  Arguments a;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.empty() || arg.front() != '-' || arg == "-") {
-      a.files.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      a.help = true;
-    } else if (arg == "--version") {
-      a.version = true;
-    } else if (arg == "--config-dir" || arg.starts_with("--config-dir=")) {
-      if (arg != "--config-dir") {
-        a.configDir = arg.substr(arg.find('=') + 1);
-      } else if (i + 1 < argc) {
-        a.configDir = argv[++i];
-      }
-      if (a.configDir.empty() && a.error.empty()) a.error = "option '--config-dir' requires a folder";
-    } else {
-      if (a.error.empty()) a.error = "unrecognized option '" + std::string(arg) + "'";
-    }
-  }
-  return a;
-}
-
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "quenvale: %s\nTry 'quenvale --help' for more information.\n", message.c_str());
   return 2;
 }
 
+// Qt's command line: the program's name, the Qt options given, the platform chosen.
+struct QtArguments {
+  std::vector<std::string> storage;
+  std::vector<char*> pointers;
+  int argc = 0;
+  QtArguments(const char* program, const std::vector<std::string>& options, const std::vector<std::string>& extra) {
+    storage.emplace_back(program);
+    storage.insert(storage.end(), options.begin(), options.end());
+    storage.insert(storage.end(), extra.begin(), extra.end());
+    for (std::string& s : storage) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(storage.size());
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --help and --version need no display; Qt's options are not known yet,
-  // so only those two are looked at here.
-  {
-    const Arguments early = ParseArguments(argc, argv);
-    if (early.help) {
-      std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-      return 0;
-    }
-    if (early.version) {
-      std::printf("quenvale (Quenvale) %.*s\n", static_cast<int>(quenvale::kVersion.size()),
-                  quenvale::kVersion.data());
-      return 0;
-    }
+  // All of the command line is read first: help, version and usage errors
+  // need no display.
+  const quenvale::app::CommandLine line = quenvale::app::ParseCommandLine(argc, argv);
+  if (!line.error.empty()) return UsageError(line.error);
+  if (line.help) {
+    std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("quenvale (Quenvale) %.*s\n", static_cast<int>(quenvale::kVersion.size()),
+                quenvale::kVersion.data());
+    return 0;
   }
 #ifndef QUENVALE_HAVE_X11
   std::fputs("quenvale: this build has no desktop backend (the X11 backend was not built)\n", stderr);
@@ -125,6 +111,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGUSR1, SIG_IGN);
   std::signal(SIGUSR2, SIG_IGN);
+  // Qt's -display names the display of the automation too.
+  if (!line.display.empty()) ::setenv("DISPLAY", line.display.c_str(), 1);
   // Before the backend's threads start, so that none of them takes the
   // termination signals: they come to one watching thread instead.
   platform::TerminationSignals terminationSignals;
@@ -133,23 +121,44 @@ int main(int argc, char** argv) {
   try {
     backend = platform::x11::X11Backend::Open();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quenvale: cannot open the X display: %s\n", e.what());
-    std::fputs("quenvale: start it inside an X session (DISPLAY set), or use scripts/run.sh\n", stderr);
+    std::fprintf(stderr, "quenvale: %s\n", e.what());
+    std::fputs("quenvale: start it in a graphical session, where DISPLAY names the X display "
+               "(or use -display DISPLAY)\n",
+               stderr);
     return 1;
   }
 
-  QApplication app(argc, argv);
+  const app::WindowPlatform platformChoice = app::ChooseWindowPlatform(line, [](const char* name) {
+    return static_cast<const char*>(std::getenv(name));
+  });
+  QtArguments qtArguments(argv[0], line.qtOptions, platformChoice.qtArguments);
+  QApplication application(qtArguments.argc, qtArguments.pointers.data());
   QApplication::setApplicationName(QStringLiteral("Quenvale"));
   QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())));
   QApplication::setDesktopFileName(QStringLiteral(QUENVALE_APP_ID));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/quenvale/quenvale.svg")));
-  const Arguments arguments = ParseArguments(argc, argv);
-  if (!arguments.error.empty()) return UsageError(arguments.error);
+
+  // Relative names are taken from where this start was made.
+  QStringList paths;
+  for (const std::string& file : line.files) {
+    paths << QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath();
+  }
+  std::unique_ptr<app::InstanceServer> instance;
+  if (!line.newInstance) {
+    app::InstanceClaim claim =
+        app::ClaimInstance(app::InstanceFolder(), app::InstanceKey(qEnvironmentVariable("DISPLAY")), paths);
+    if (claim.role == app::InstanceRole::HandedOver) return 0;
+    if (claim.role == app::InstanceRole::Alone) {
+      std::fprintf(stderr, "quenvale: %s; this window runs on its own\n", claim.problem.toLocal8Bit().constData());
+    }
+    instance = std::move(claim.server);
+  }
+  if (!platformChoice.notice.empty()) std::fprintf(stderr, "%s\n", platformChoice.notice.c_str());
 
   platform::SteadyClock clock;
   platform::PosixFileSystem files;
   ui::WidgetPrompts prompts;
-  const std::string configDir = config::ConfigFolder(arguments.configDir);
+  const std::string configDir = config::ConfigFolder(line.configDir);
 
   ui::AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
                            clock,                 files,              backend->shell(),   prompts,
@@ -168,12 +177,18 @@ int main(int argc, char** argv) {
   ui::InstallProgramManager(mainForm, services);
   ui::InstallHelpMenu(mainForm, services);
   mainForm.show();
-  // Files named on the command line open as dropped files do.
-  QStringList paths;
-  for (const std::string& file : arguments.files) {
-    paths << QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath();
-  }
+  // Files named on the command line open as dropped files do; so do those
+  // of a later start, and the window comes to the front for it.
   if (!paths.isEmpty()) mainForm.dropFiles(paths);
+  if (instance) {
+    QObject::connect(instance.get(), &app::InstanceServer::filesArrived, &mainForm, [&mainForm](const QStringList& more) {
+      mainForm.setWindowState(mainForm.windowState() & ~Qt::WindowMinimized);
+      mainForm.show();
+      mainForm.raise();
+      mainForm.activateWindow();
+      if (!more.isEmpty()) mainForm.dropFiles(more);
+    });
+  }
 
   // A termination signal stops every run at once and leaves every event
   // loop, open questions included, once modified scripts are copied to the
@@ -188,8 +203,8 @@ int main(int argc, char** argv) {
         qApp,
         [&mainForm, signal, unsaved] {
           // Modified scripts are not asked about; they are kept instead.
-          for (const QString& line : mainForm.keepUnsavedCopies(unsaved)) {
-            std::fprintf(stderr, "quenvale: %s\n", line.toLocal8Bit().constData());
+          for (const QString& said : mainForm.keepUnsavedCopies(unsaved)) {
+            std::fprintf(stderr, "quenvale: %s\n", said.toLocal8Bit().constData());
           }
           QCoreApplication::exit(128 + signal);
         },

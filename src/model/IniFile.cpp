@@ -42,7 +42,9 @@ std::string OneLine(std::string_view text) {
 
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
-  if (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) {
+  // Every leading mark goes: one left in place would start the first line and be
+  // taken for a mark on the next read, so the file would change each time it is saved.
+  while (text.substr(0, utf8::kByteOrderMark.size()) == utf8::kByteOrderMark) {
     text.remove_prefix(utf8::kByteOrderMark.size());
   }
   std::size_t start = 0;

@@ -130,7 +130,7 @@ std::shared_ptr<const SubScript> PosixFileSystem::readSubScript(const std::strin
   return lines;
 }
 
-int StartDetached(const std::vector<std::string>& argv) {
+int StartDetached(const std::vector<std::string>& argv, std::function<void(int status)> ended) {
   if (argv.empty() || argv.front().empty()) return ENOENT;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -159,10 +159,11 @@ int StartDetached(const std::vector<std::string>& argv) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return error;
-  std::thread([pid] {
+  std::thread([pid, ended = std::move(ended)] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (ended) ended(status);
   }).detach();
   return 0;
 }
@@ -239,6 +240,20 @@ void DesktopShell::open(const std::string& target) {
     argument = "http://" + target;
   }
   const int error = StartDetached({opener_, argument});
+  if (error != 0) {
+    throw Error("Cannot open \"" + target + "\": " + opener_ + " cannot be started (" + Reason(error) + ")");
+  }
+}
+
+void DesktopShell::openDocument(const std::string& target, OpenFailed failed) {
+  if (target.empty() || target.front() == '-') throw Error("Cannot open \"" + target + "\": not a document");
+  const auto started = std::chrono::steady_clock::now();
+  const int error = StartDetached({opener_, target}, [failed = std::move(failed), opener = opener_, started](int status) {
+    if (!failed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return;
+    if (std::chrono::steady_clock::now() - started > kOpenerVerdict) return;
+    failed(WIFEXITED(status) ? opener + " ended with status " + std::to_string(WEXITSTATUS(status))
+                             : opener + " was ended by signal " + std::to_string(WTERMSIG(status)));
+  });
   if (error != 0) {
     throw Error("Cannot open \"" + target + "\": " + opener_ + " cannot be started (" + Reason(error) + ")");
   }

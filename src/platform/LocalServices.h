@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,8 +43,9 @@ class PosixFileSystem final : public FileSystem {
 // it holds no '/'. The program gets a session of its own (it outlives us and
 // our terminal), no blocked signals, default handling of the signals we
 // handle or ignore, and /dev/null as standard input and output. Returns 0, or
-// the errno of what failed.
-int StartDetached(const std::vector<std::string>& argv);
+// the errno of what failed. `ended`, if given, gets the program's wait
+// status when it ends, on a thread of its own.
+int StartDetached(const std::vector<std::string>& argv, std::function<void(int status)> ended = {});
 
 // Opens what a script names, as a desktop would: an executable file, or a
 // program found on PATH, is started; an existing file, or an address with a
@@ -54,6 +57,10 @@ class DesktopShell final : public Shell {
   // `opener` opens documents and addresses; looked up on PATH at each open.
   explicit DesktopShell(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
   void open(const std::string& target) override;
+  // The opener's failure counts when it ends with a status other than 0
+  // within kOpenerVerdict: later, it is a viewer that it waited for.
+  void openDocument(const std::string& target, OpenFailed failed) override;
+  static constexpr std::chrono::seconds kOpenerVerdict{15};
 
  private:
   std::string opener_;

@@ -8,6 +8,7 @@
 
 #include "model/Text.h"
 #include "model/Utf8.h"
+#include "platform/StopSignal.h"
 
 namespace quenvale::platform {
 namespace {
@@ -15,6 +16,13 @@ namespace {
 // A brace group repeats at most this often; a stray {a 999999999} must not
 // exhaust memory or keep the keyboard busy for hours.
 constexpr int kMaxRepeat = 10000;
+
+// A long text is parsed in a moment, but not a moment a stop should wait for.
+constexpr std::size_t kStopCheckEvery = 4096;
+
+bool Stopped(const StopSignal* stop, std::size_t& steps) noexcept {
+  return ++steps % kStopCheckEvery == 0 && stop != nullptr && stop->requested();
+}
 
 struct NamedKey {
   std::string_view name;
@@ -274,8 +282,10 @@ class Parser {
     out_.push_back(stroke);
   }
 
-  void emit(const KeyStroke& stroke, int repeat) {
-    for (int i = 0; i < repeat; ++i) out_.push_back(stroke);
+  void emit(KeyStroke stroke, int repeat) {
+    if (repeat <= 0) return;
+    stroke.repeat = repeat;
+    out_.push_back(stroke);
   }
 
   std::vector<KeyStroke>& out_;
@@ -301,11 +311,15 @@ KeyCode KeyFromSendName(std::string_view name) noexcept {
   return 0;
 }
 
-std::vector<KeyStroke> ParseSendKeys(std::string_view keys) {
+std::vector<KeyStroke> ParseSendKeys(std::string_view keys, const StopSignal* stop) {
   std::vector<KeyStroke> out;
   Parser parser(out);
   std::size_t pos = 0;
-  while (pos < keys.size()) {
+  std::size_t steps = 0;
+  // The first '}' at or after the last brace looked at: each brace searches on
+  // from there, so a flood of unclosed braces is read once, not once a brace.
+  std::size_t close = 0;
+  while (pos < keys.size() && !Stopped(stop, steps)) {
     const char c = keys[pos];
     switch (c) {
       case '^': parser.modifier(mod::Control); ++pos; continue;
@@ -319,7 +333,7 @@ std::vector<KeyStroke> ParseSendKeys(std::string_view keys) {
       case '{': {
         // "{}}" names the closing brace itself; otherwise the group ends at the first '}'.
         const std::size_t from = (pos + 1 < keys.size() && keys[pos + 1] == '}') ? pos + 2 : pos + 1;
-        const std::size_t close = keys.find('}', from);
+        if (close != std::string_view::npos && close < from) close = keys.find('}', from);
         if (close != std::string_view::npos && IsGroup(keys.substr(pos + 1, close - pos - 1))) {
           parser.group(keys.substr(pos + 1, close - pos - 1));
           pos = close + 1;
@@ -334,15 +348,31 @@ std::vector<KeyStroke> ParseSendKeys(std::string_view keys) {
   return out;
 }
 
-std::vector<KeyStroke> ParseRawKeys(std::string_view keys) {
+std::vector<KeyStroke> ParseRawKeys(std::string_view keys, const StopSignal* stop) {
   std::vector<KeyStroke> out;
   Parser parser(out);
   std::size_t pos = 0;
-  while (pos < keys.size()) {
+  std::size_t steps = 0;
+  while (pos < keys.size() && !Stopped(stop, steps)) {
     if (keys[pos] == '\r' && pos + 1 < keys.size() && keys[pos + 1] == '\n') ++pos;
     parser.character(utf8::Next(keys, pos), false);
   }
   return out;
+}
+
+bool Presses::next() noexcept {
+  if (count_ != 0 && stroke_ < strokes_.size()) {
+    if (++done_ < strokes_[stroke_].repeat) {
+      ++count_;
+      return true;
+    }
+    ++stroke_;
+  }
+  done_ = 0;
+  while (stroke_ < strokes_.size() && strokes_[stroke_].repeat <= 0) ++stroke_;
+  if (stroke_ == strokes_.size()) return false;
+  ++count_;
+  return true;
 }
 
 }  // namespace quenvale::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,14 @@ class Shell {
   virtual ~Shell() = default;
   // Throws Error, naming the target, when nothing could be started for it.
   virtual void open(const std::string& target) = 0;
+  // Gives a document (a path or a file: address) to the desktop's opener as
+  // open() does; when the opener soon reports that no program could open
+  // it, `failed` is called with why, on a thread of its own.
+  using OpenFailed = std::function<void(const std::string& reason)>;
+  virtual void openDocument(const std::string& target, OpenFailed failed) {
+    (void)failed;
+    open(target);
+  }
 };
 
 enum class PowerAction { LogOff, ShutDown, Restart, Sleep };

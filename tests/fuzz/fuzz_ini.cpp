@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IniFile ini = IniFile::Parse(text);
   const std::string serialized = ini.Serialize();
   const std::string_view bom = "\xEF\xBB\xBF";
-  Require(serialized == (std::string_view(text).substr(0, 3) == bom ? text.substr(3) : text));
+  std::string_view unmarked = text;
+  while (unmarked.substr(0, bom.size()) == bom) unmarked.remove_prefix(bom.size());
+  Require(serialized == unmarked);
   const Snapshot before = Take(ini);
   for (const auto& [s, k, v] : before) Require(ini.Get(s, k) == v);
 

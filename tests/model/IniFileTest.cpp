@@ -88,6 +88,10 @@ TEST(IniFileTest, ReadsAByteOrderMarkAndWritesNone) {
   const IniFile ini = IniFile::Parse("\xEF\xBB\xBF[Settings]\r\nTheme=Dark\r\n");
   EXPECT_EQ(ini.Get("Settings", "Theme"), "Dark");
   EXPECT_EQ(ini.Serialize(), "[Settings]\r\nTheme=Dark\r\n");
+  // Marks written twice by an editor: none survives, so a second save reads back the same.
+  const IniFile twice = IniFile::Parse("\xEF\xBB\xBF\xEF\xBB\xBF[S]\na=1\n");
+  EXPECT_EQ(twice.Serialize(), "[S]\na=1\n");
+  EXPECT_EQ(twice.Get("S", "a"), "1");
 }
 
 TEST(IniFileTest, WritingOneKeyLeavesEverythingElse) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +141,28 @@ TEST_F(DesktopShellTest, StartedProgramsGetNoBlockedOrIgnoredSignals) {
   // SIGPIPE is bit 13 - 1 of the mask.
   const auto ignored = std::stoull(status.substr(status.find("SigIgn:\t") + 8), nullptr, 16);
   EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << status;
+}
+
+TEST_F(DesktopShellTest, ADocumentNoProgramCouldOpenIsReported) {
+  WriteBytes(work() + "/guide.html", "<p>");
+  const std::string guide = work() + "/guide.html";
+  // xdg-open ends with 3 when it finds no program for the document.
+  WriteBytes(bin() + "/quenvale-test-no-browser", "#!/bin/sh\nexit 3\n");
+  ::chmod((bin() + "/quenvale-test-no-browser").c_str(), 0755);
+  std::promise<std::string> reported;
+  DesktopShell("quenvale-test-no-browser").openDocument(guide, [&reported](const std::string& reason) {
+    reported.set_value(reason);
+  });
+  auto reason = reported.get_future();
+  ASSERT_EQ(reason.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reason.get(), "quenvale-test-no-browser ended with status 3");
+
+  // An opener that did its work reports nothing.
+  std::atomic<bool> failed{false};
+  DesktopShell("quenvale-test-opener").openDocument(guide, [&failed](const std::string&) { failed = true; });
+  EXPECT_EQ(Logged("opened"), guide + "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(failed);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/SendKeys.h"
 
+#include "platform/StopSignal.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,7 +12,8 @@ namespace quenvale::platform {
 void PrintTo(const KeyStroke& s, std::ostream* os) {
   static const char* kinds[] = {"Tap", "Down", "Up", "Char", "SetLock"};
   *os << kinds[static_cast<int>(s.kind)] << "(key=0x" << std::hex << s.key << " cp=U+" << static_cast<unsigned>(s.codePoint)
-      << " mods=" << static_cast<int>(s.modifiers) << " lock=" << static_cast<int>(s.lock) << std::dec << ")";
+      << " mods=" << static_cast<int>(s.modifiers) << " lock=" << static_cast<int>(s.lock) << std::dec
+      << " x" << s.repeat << ")";
 }
 
 namespace {
@@ -23,6 +26,10 @@ KeyStroke Down(KeyCode key, Modifiers m = mod::None) { return {K::Down, key, 0, 
 KeyStroke Up(KeyCode key) { return {K::Up, key, 0, mod::None, L::Toggle}; }
 KeyStroke Char(char32_t cp, Modifiers m = mod::None) { return {K::Char, 0, cp, m, L::Toggle}; }
 KeyStroke Lock(KeyCode key, L state) { return {K::SetLock, key, 0, mod::None, state}; }
+KeyStroke Times(int repeat, KeyStroke s) {
+  s.repeat = repeat;
+  return s;
+}
 
 constexpr KeyCode A = vk::KeyA;
 constexpr KeyCode key(char c) { return static_cast<KeyCode>(c); }
@@ -80,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
               Tap(vk::MediaStop), Tap(vk::MediaPlayPause), Tap(vk::LaunchMail), Tap(vk::LaunchMedia),
               Tap(vk::LaunchApp1), Tap(vk::LaunchApp2)}},
         // Repeats; a count of zero types nothing; anything else after the name is one press.
-        Case{"{TAB 3}", {Tap(vk::Tab), Tap(vk::Tab), Tap(vk::Tab)}},
-        Case{"{a 2}{é 2}", {Tap(A), Tap(A), Char(U'é'), Char(U'é')}},
+        Case{"{TAB 3}", {Times(3, Tap(vk::Tab))}},
+        Case{"{a 2}{é 2}", {Times(2, Tap(A)), Times(2, Char(U'é'))}},
         Case{"{ENTER 0}{ENTER x}", {Tap(vk::Enter)}},
-        Case{"+{TAB 2}", {Tap(vk::Tab, mod::Shift), Tap(vk::Tab, mod::Shift)}},
+        Case{"+{TAB 2}", {Times(2, Tap(vk::Tab, mod::Shift))}},
         // Down and up, also the hold names.
         Case{"{SHIFT down}a{shift UP}", {Down(vk::Shift), Tap(A), Up(vk::Shift)}},
         Case{"{a down}{a up}", {Down(A), Up(A)}},
@@ -100,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Literal escapes.
         Case{"{^}{!}{+}{#}{{}{}}", {Char(U'^'), Char(U'!'), Char(U'+'), Char(U'#'), Char(U'{'), Char(U'}')}},
         Case{"^{+}", {Char(U'+', mod::Control)}},
-        Case{"{{ 3}", {Char(U'{'), Char(U'{'), Char(U'{')}},
+        Case{"{{ 3}", {Times(3, Char(U'{'))}},
         // A brace that opens no group is typed as itself; nothing after it is lost.
         Case{"{{ENTER}}", {Char(U'{'), Tap(vk::Enter), Char(U'}')}},
         Case{"a{b{TAB}", {Tap(A), Char(U'{'), Tap(key('B')), Tap(vk::Tab)}},
@@ -125,8 +132,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"\xff", {Char(U'\uFFFD')}}));
 
 TEST(ParseSendKeys, CapsVeryLongRepeats) {
-  EXPECT_EQ(ParseSendKeys("{a 999999999999}").size(), 10000u);
-  EXPECT_EQ(ParseSendKeys("{a 99999999999999999999999}").size(), 1u);
+  EXPECT_EQ(ParseSendKeys("{a 999999999999}"), (std::vector<KeyStroke>{Times(10000, Tap(A))}));
+  EXPECT_EQ(ParseSendKeys("{a 99999999999999999999999}"), (std::vector<KeyStroke>{Tap(A)}));
+}
+
+TEST(ParseSendKeys, RepeatsStayCountsSoStrokesNeverOutnumberTheText) {
+  std::string flood;
+  for (int i = 0; i < 5000; ++i) flood += "{F13 10000}";
+  const auto strokes = ParseSendKeys(flood);
+  ASSERT_EQ(strokes.size(), 5000u);
+  EXPECT_EQ(strokes.front(), Times(10000, Tap(vk::F1 + 12)));
+  EXPECT_EQ(strokes.back(), strokes.front());
+}
+
+TEST(ParseSendKeys, EndsEarlyOnceStopIsRequested) {
+  StopSignal stop;
+  stop.request();
+  const std::string braces(1'000'000, '{');
+  EXPECT_LT(ParseSendKeys(braces, &stop).size(), 10'000u);
+  EXPECT_LT(ParseRawKeys(braces, &stop).size(), 10'000u);
+  // Unstopped, every brace is typed.
+  EXPECT_EQ(ParseSendKeys(braces).size(), braces.size());
+}
+
+TEST(Presses, WalksEveryRepeatOfEveryStrokeInOrder) {
+  struct Walk {
+    std::vector<int> repeats;
+    std::vector<std::size_t> strokes;  // the stroke of each press
+  };
+  for (const Walk& c : {Walk{{}, {}}, Walk{{1}, {0}}, Walk{{3}, {0, 0, 0}}, Walk{{2, 0, 1, 3}, {0, 0, 2, 3, 3, 3}},
+                        Walk{{0, 0}, {}}, Walk{{0, 2}, {1, 1}}}) {
+    std::vector<KeyStroke> strokes;
+    for (int r : c.repeats) strokes.push_back(Times(r, Tap(A)));
+    std::vector<std::size_t> walked;
+    Presses press(strokes);
+    while (press.next()) {
+      walked.push_back(press.stroke());
+      EXPECT_EQ(press.count(), walked.size());
+    }
+    EXPECT_EQ(walked, c.strokes) << ::testing::PrintToString(c.repeats);
+    EXPECT_FALSE(press.next());  // and stays at the end
+  }
 }
 
 TEST(ParseRawKeys, TypesEveryCharacterAsItself) {

@@ -109,6 +109,17 @@ TEST_F(AboutTest, TheManualOpensTheWebSiteOrElseTheLocalGuide) {
                                                QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString() +
                                                "\""});
 
+  // No program for it (no browser): a box says so and where the guide is.
+  desk.setDocumentOpenerFailure("xdg-open ended with status 3");
+  const int boxes = prompts.count(QStringLiteral("inform"));
+  form->mniManual->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompts.count(QStringLiteral("inform")), boxes + 1);
+  EXPECT_TRUE(prompts.shown.back().text.startsWith(QStringLiteral("Không có chương trình nào mở được hướng dẫn")));
+  EXPECT_TRUE(prompts.shown.back().text.contains(guide));
+  EXPECT_TRUE(prompts.shown.back().text.contains(QStringLiteral("status 3")));
+  desk.setDocumentOpenerFailure("");
+
   desk.clearTranscript();
   writeSettings("WebSiteURL=https://quenvale.example/\n");
   form->mniManual->trigger();

@@ -73,6 +73,23 @@ TEST(HotKeysTest, GrabbedKeysAreReportedAndTakenOnesFail) {
   EXPECT_FALSE(hotKeys.registerHotKey(4, Combo(0x07, 0)));  // a code with no key
 }
 
+TEST(HotKeysTest, AHeldKeyFailsAfterAnotherLibraryTookTheErrorHandler) {
+  // The window program starts Qt's X11 platform after the backend, and Qt
+  // puts its own Xlib error handler in place, which hid BadAccess.
+  auto& hotKeys = TheBackend().hotKeys();
+  TestClient client;
+  const KeyCode f4 = XKeysymToKeycode(client.display(), XK_F4);
+  XGrabKey(client.display(), f4, 0, client.root(), False, GrabModeAsync, GrabModeAsync);
+  XSync(client.display(), False);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  EXPECT_FALSE(hotKeys.registerHotKey(8, Combo(vk::F1 + 3, 0)));
+  EXPECT_FALSE(hotKeys.registerHotKeyAnyModifiers(8, Combo(vk::F1 + 3, 0)));
+  XUngrabKey(client.display(), f4, 0, client.root());
+  XSync(client.display(), False);
+  EXPECT_TRUE(hotKeys.registerHotKey(8, Combo(vk::F1 + 3, 0)));
+  hotKeys.unregisterHotKey(8);
+}
+
 TEST(HotKeysTest, TheStopKeyWorksWhateverModifiersAScriptHolds) {
   auto& hotKeys = TheBackend().hotKeys();
   auto& lib = TheBackend().automation();

@@ -1,3 +1,4 @@
+#include "Programs.h"
 #include "X11TestSupport.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ TEST_F(KeysTest, TextArrivesAsTypedAndTheKeyboardMapIsLeftAsItWas) {
   for (const Case& c : {Case{"hello World 42", 0, "hello World 42"},
                         Case{"a{ENTER}b{TAB 3}c", 0, "a\nb\t\t\tc"},
                         Case{"x{a 4}{!}{+}{^}{#}{{}{}}", 0, "xaaaa!+^#{}"},
+                        Case{"{ố 3}{a 2}{ậ 2}", 0, "ốốốaaậậ"},
                         Case{"Xin chào thế giới", 0, "Xin chào thế giới"},
                         Case{"Tiếng Việt: đường, Ứng dụng, ỹ ỵ ẫ", 0, "Tiếng Việt: đường, Ứng dụng, ỹ ỵ ẫ"},
                         Case{"{ASC 7873}{ASC 65}", 0, "ềA"},

@@ -1,6 +1,6 @@
 #pragma once
 
-// Other programs started by the tests: the clients typed into, the players.
+// Programs the typing tests start and type into, and the files they write.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +23,13 @@
 extern char** environ;
 
 namespace quenvale::x11test {
+
+namespace fs = std::filesystem;
+
+// Every accented Vietnamese letter in both cases, with đ and Đ.
+inline constexpr std::string_view kVietnameseLetters =
+    "àáảãạăằắẳẵặâầấẩẫậèéẻẽẹêềếểễệìíỉĩịòóỏõọôồốổỗộơờớởỡợùúủũụưừứửữựỳýỷỹỵđ"
+    "ÀÁẢÃẠĂẰẮẲẴẶÂẦẤẨẪẬÈÉẺẼẸÊỀẾỂỄỆÌÍỈĨỊÒÓỎÕỌÔỒỐỔỖỘƠỜỚỞỠỢÙÚỦŨỤƯỪỨỬỮỰỲÝỶỸỴĐ";
 
 inline bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -34,7 +41,7 @@ inline bool OnPath(const std::string& program) {
   return false;
 }
 
-inline std::string ReadAll(const std::filesystem::path& file) {
+inline std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -43,7 +50,7 @@ inline std::string ReadAll(const std::filesystem::path& file) {
 // with the test whatever happens.
 class Program {
  public:
-  Program(const std::vector<std::string>& argv, const std::filesystem::path& output) {
+  Program(const std::vector<std::string>& argv, const fs::path& output) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,7 +58,17 @@ class Program {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = 0;
+    // A client shows and writes what it was typed only in a UTF-8 locale,
+    // whatever locale the tests run in (a fresh system may have none set).
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v) {
+      if (!std::string_view(*v).starts_with("LC_ALL=")) variables.emplace_back(*v);
+    }
+    variables.emplace_back("LC_ALL=C.UTF-8");
+    std::vector<char*> env;
+    for (auto& v : variables) env.push_back(v.data());
+    env.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
@@ -64,6 +81,9 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool started() const { return pid_ > 0; }
+  void signal(int number) {
+    if (pid_ > 0) ::kill(pid_, number);
+  }
   // True once the program has ended (within `limit`).
   bool ended(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

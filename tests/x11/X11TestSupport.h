@@ -173,12 +173,6 @@ inline bool AnyKeyDown(Display* d) {
   return false;
 }
 
-// Every accented Vietnamese letter in both cases, with đ and Đ: 134 letters
-// that no key of a US keyboard gives.
-constexpr std::string_view kVietnameseLetters =
-    "àáảãạăằắẳẵặâầấẩẫậèéẻẽẹêềếểễệìíỉĩịòóỏõọôồốổỗộơờớởỡợùúủũụưừứửữựỳýỷỹỵđ"
-    "ÀÁẢÃẠĂẰẮẲẴẶÂẦẤẨẪẬÈÉẺẼẸÊỀẾỂỄỆÌÍỈĨỊÒÓỎÕỌÔỒỐỔỖỘƠỜỚỞỠỢÙÚỦŨỤƯỪỨỬỮỰỲÝỶỸỴĐ";
-
 // The number of characters of a UTF-8 text.
 inline std::size_t Characters(std::string_view text) {
   std::size_t count = 0;

@@ -607,6 +607,13 @@ std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const std::string& p
 
 void FakeDesktop::open(const std::string& target) { record("ShellOpen", {target}); }
 
+void FakeDesktop::setDocumentOpenerFailure(std::string reason) { documentOpenerFailure_ = std::move(reason); }
+
+void FakeDesktop::openDocument(const std::string& target, OpenFailed failed) {
+  record("ShellOpen", {target});
+  if (!documentOpenerFailure_.empty() && failed) failed(documentOpenerFailure_);
+}
+
 bool FakeDesktop::perform(PowerAction action) {
   record("Power", {PowerName(action)});
   return true;

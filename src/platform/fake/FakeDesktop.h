@@ -89,6 +89,9 @@ class FakeDesktop final : public AutomationLibrary,
   // keys, window activations and moves and file copies stand for the real
   // ones and succeed whatever they name.
   void setActionsAlwaysSucceed(bool succeed);
+  // A desktop whose opener finds no program for documents: openDocument
+  // reports `reason` (empty: it opens them).
+  void setDocumentOpenerFailure(std::string reason);
 
   // --- Inspection
   std::vector<std::string> transcript() const;
@@ -157,6 +160,7 @@ class FakeDesktop final : public AutomationLibrary,
 
   // --- Shell, Power, MessageService
   void open(const std::string& target) override;
+  void openDocument(const std::string& target, OpenFailed failed) override;
   bool perform(PowerAction action) override;
   void showMessage(std::string_view text) override;
 
@@ -199,6 +203,7 @@ class FakeDesktop final : public AutomationLibrary,
   mutable std::mutex mutex_;
   std::vector<std::string> transcript_;
   bool keepTranscript_ = true;
+  std::string documentOpenerFailure_;
   bool actionsSucceed_ = false;
   Sink sink_;
 

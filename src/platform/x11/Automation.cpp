@@ -67,8 +67,9 @@ void Focus(Connection& c, const Target& t, StopSignal* stop, bool focusControl) 
 
 }  // namespace
 
-Automation::Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power)
-    : pool_(pool), held_(held), spares_(spares), clipboard_(clipboard), power_(power) {}
+Automation::Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power,
+                       InputMethods& inputMethods)
+    : pool_(pool), held_(held), spares_(spares), clipboard_(clipboard), power_(power), inputMethods_(inputMethods) {}
 
 // The wire carries 16-bit coordinates: a point off the screen would wrap
 // round onto it, so it is held to the screen's edge first.
@@ -136,9 +137,15 @@ int Automation::AU3_MouseWheel(std::string_view direction, int clicks) {
 }
 
 bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
-  const auto strokes = mode == 0 ? ParseSendKeys(keys) : ParseRawKeys(keys);
+  StopSignal* stop = interrupts_.current();
+  const auto strokes = mode == 0 ? ParseSendKeys(keys, stop) : ParseRawKeys(keys, stop);
+  if (stop != nullptr && stop->requested()) return false;
   Typist typist(c, held_, spares_);
-  return typist.type(strokes, interrupts_.current());
+  // An input method would compose the keys ("dd" into "đ"): direct input
+  // for the line, and back only once the program has read the last key.
+  DirectInput direct(inputMethods_);
+  if (direct.switched()) typist.passesThrough(&inputMethods_);
+  return typist.type(strokes, stop);
 }
 
 int Automation::AU3_Send(std::string_view keys, int mode) {
@@ -269,6 +276,9 @@ int Automation::AU3_Shutdown(int flags) {
   }
 }
 
-void Automation::releaseAll() { held_.releaseAll(pool_.current().display()); }
+void Automation::releaseAll() {
+  held_.releaseAll(pool_.current().display());
+  inputMethods_.restore();
+}
 
 }  // namespace quenvale::platform::x11

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AutomationLibrary.h"
+#include "platform/InputMethod.h"
 #include "platform/Services.h"
 #include "platform/ThreadInterrupts.h"
 #include "platform/x11/Clipboard.h"
@@ -13,7 +14,8 @@ namespace quenvale::platform::x11 {
 // the windows.
 class Automation : public AutomationLibrary {
  public:
-  Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power);
+  Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power,
+             InputMethods& inputMethods);
 
   int AU3_MouseClick(std::string_view button, int x, int y, int clicks, int speed) override;
   int AU3_MouseWheel(std::string_view direction, int clicks) override;
@@ -46,6 +48,7 @@ class Automation : public AutomationLibrary {
   SpareKeys& spares_;
   Clipboard& clipboard_;
   Power& power_;
+  InputMethods& inputMethods_;
   ThreadInterrupts interrupts_;
 };
 

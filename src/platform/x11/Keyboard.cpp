@@ -21,6 +21,7 @@
 
 #include "model/Error.h"
 #include "model/Utf8.h"
+#include "platform/InputMethod.h"
 #include "platform/StopSignal.h"
 #include "platform/x11/WindowOps.h"
 
@@ -260,6 +261,8 @@ void HeldInput::press(Display* d, ::KeyCode key) {
 
 void HeldInput::release(Display* d, ::KeyCode key) {
   XTestFakeKeyEvent(d, key, False, CurrentTime);
+  lastReleased_.store(key);
+  releases_.fetch_add(1);
   std::lock_guard lock(mutex_);
   keys_.erase(key);
   lastUp_ = key;
@@ -1171,9 +1174,20 @@ Window Typist::pingTarget() {
   return top != 0 && lists(top, c_.atoms().netWmPing) ? top : 0;
 }
 
+// Waits until the input methods have passed on every key let go so far.
+bool Typist::passThroughMethods(StopSignal* stop) {
+  const std::size_t released = held_.releases();
+  if (released == passedAt_) return true;
+  passedAt_ = released;
+  return methods_->drain(held_.lastReleased(), stop);
+}
+
 bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   XSync(d_, False);
   const Window target = pingTarget();
+  // Keys that pass through an input method reach the program only once
+  // the method has passed them on (an XIM program looks them up then).
+  if (methods_ != nullptr && target == 0 && !passThroughMethods(stop)) return false;
   if (target == 0) {
     if (echo_) {
       if (echo_->roundTrip(c_.atoms(), stop, std::chrono::steady_clock::now() + kEchoLimit)) return true;
@@ -1221,6 +1235,7 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   Window rootArg = root;
   while (XCheckIfEvent(d_, &noise, IsRootNoise, reinterpret_cast<XPointer>(&rootArg))) {
   }
+  if (!stopped && methods_ != nullptr) stopped = !passThroughMethods(stop);
   return !stopped;
 }
 
@@ -1279,14 +1294,16 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
   bool lends = false;
   std::size_t sinceLend = 0;
 
-  for (std::size_t i = 0, batch = 0; i < strokes.size(); ++i) {
+  std::size_t batch = 0;
+  for (Presses press(strokes); press.next();) {
     if (stop != nullptr && stop->requested()) {
       stopped = true;
       break;
     }
+    const std::size_t i = press.stroke();
     const Step& step = plan.steps[i];
-    if (i == 0 || step.batch != batch) {
-      if (i != 0 && lends && !syncWithClient(stop, sinceLend)) {
+    if (press.count() == 1 || step.batch != batch) {
+      if (press.count() != 1 && lends && !syncWithClient(stop, sinceLend)) {
         stopped = true;
         break;
       }
@@ -1310,9 +1327,19 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
     }
     perform(strokes[i], step, *layout);
     ++sinceLend;
-    if ((i + 1) % kSyncEvery == 0) {
+    // Through an input method one stroke at a time: a method that has
+    // several in hand may pass them on out of order (IBus's XIM server does).
+    if (methods_ != nullptr) {
+      XFlush(d_);
+      if (!passThroughMethods(stop)) {
+        stopped = true;
+        break;
+      }
+      continue;
+    }
+    if (press.count() % kSyncEvery == 0) {
       XSync(d_, False);
-    } else if ((i + 1) % kFlushEvery == 0) {
+    } else if (press.count() % kFlushEvery == 0) {
       XFlush(d_);
     }
   }
@@ -1322,6 +1349,7 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
     if (reads_ && spares_.resend(d_)) ++changes_;
     stopped = !waitForMapRead(stop) || !syncWithClient(stop, sinceLend);
   }
+  if (!stopped && !lends && methods_ != nullptr) stopped = !syncWithClient(stop, sinceLend);
   if (stopped) held_.releaseAll(d_);
   if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::On, *layout);
   for (::KeyCode code : userModifiers) XTestFakeKeyEvent(d_, code, True, CurrentTime);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <X11/XKBlib.h>
 
 namespace quenvale::platform {
+class InputMethods;
 class StopSignal;
 }
 
@@ -36,6 +38,9 @@ class HeldInput {
   void pressButton(Display* d, unsigned button);
   void releaseButton(Display* d, unsigned button);
   bool holds(::KeyCode key);
+  // The key let go last (0 before any), and how many were let go so far.
+  ::KeyCode lastReleased() const noexcept { return lastReleased_.load(); }
+  std::size_t releases() const noexcept { return releases_.load(); }
   // Releases everything and waits until the server has done so.
   void releaseAll(Display* d);
 
@@ -44,6 +49,8 @@ class HeldInput {
   std::set<::KeyCode> keys_;
   std::set<unsigned> buttons_;
   ::KeyCode lastUp_ = 0;  // the last key event sent released this key
+  std::atomic<::KeyCode> lastReleased_{0};
+  std::atomic<std::size_t> releases_{0};
 };
 
 // Two symbols a lent key carries: the first typed alone, the second with Shift.
@@ -141,6 +148,9 @@ class Typist {
   // and every lent key is given back. Throws Error, before typing anything,
   // when a key or character cannot be typed on this keyboard.
   bool type(const std::vector<KeyStroke>& strokes, StopSignal* stop);
+  // Input methods switched to direct input for this typing: every wait for
+  // the program also waits for them to pass the keys on.
+  void passesThrough(InputMethods* methods) noexcept { methods_ = methods; }
 
  private:
   struct Step {
@@ -170,6 +180,7 @@ class Typist {
   bool waitForMapRead(StopSignal* stop);
   Window focusTop();
   bool lists(Window top, Atom protocol);
+  bool passThroughMethods(StopSignal* stop);
   Window pingTarget();
 
   Connection& c_;
@@ -180,6 +191,8 @@ class Typist {
   std::unique_ptr<MapReads> reads_;  // while keys are lent to a program that does neither
   Window watched_ = 0;
   std::size_t changes_ = 0;  // changes of the map this line made
+  InputMethods* methods_ = nullptr;
+  std::size_t passedAt_ = 0;  // keys let go when the methods last passed them on
 };
 
 }  // namespace quenvale::platform::x11

@@ -4,6 +4,7 @@
 
 #include "model/Error.h"
 #include "platform/LocalServices.h"
+#include "platform/im/DesktopInputMethods.h"
 #include "platform/x11/Automation.h"
 #include "platform/x11/Clipboard.h"
 #include "platform/x11/GlobalInput.h"
@@ -80,7 +81,8 @@ class Backend : public X11Backend {
         power_(options.power ? options.power : &ownPower_),
         shell_(options.shell ? options.shell : &ownShell_),
         desktop_(pool_),
-        automation_(pool_, held_, spares_, clipboard_, *power_) {
+        inputMethods_(im::OpenDesktopInputMethods(options.display)),
+        automation_(pool_, held_, spares_, clipboard_, *power_, *inputMethods_) {
     input_.watchWindowManager(pool_.windowManagerWatch());
   }
 
@@ -90,6 +92,7 @@ class Backend : public X11Backend {
       held_.releaseAll(c.display());
       spares_.restoreAll(c.display());
     });
+    inputMethods_->restore();
   }
 
   AutomationLibrary& automation() override { return automation_; }
@@ -112,6 +115,7 @@ class Backend : public X11Backend {
   Power* power_;
   Shell* shell_;
   X11Desktop desktop_;
+  std::unique_ptr<InputMethods> inputMethods_;
   Automation automation_;
 };
 

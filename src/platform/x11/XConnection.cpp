@@ -26,8 +26,8 @@ Registry& Shared() {
   return *registry;
 }
 
-XErrorHandler gPreviousHandler = nullptr;
-std::once_flag gHandlerOnce;
+std::atomic<XErrorHandler> gPreviousHandler{nullptr};
+std::mutex gHandlerMutex;
 thread_local ErrorTrap* tTrap = nullptr;
 
 std::atomic<std::uint64_t> gPoolSerial{1};
@@ -76,11 +76,25 @@ int HandleXError(Display* display, XErrorEvent* event) {
     std::lock_guard lock(shared.mutex);
     if (shared.ourDisplays.count(display) != 0) return 0;  // nobody asked: the window went away, nothing to do
   }
-  return gPreviousHandler != nullptr ? gPreviousHandler(display, event) : 0;
+  const XErrorHandler previous = gPreviousHandler.load();
+  return previous != nullptr ? previous(display, event) : 0;
 }
 
+// Xlib has one error handler per process, and another library may put its
+// own in place after ours: Qt's X11 platform does when the window program
+// starts it after the backend. Errors then never reached the traps, and a
+// key another client holds counted as grabbed. So it is put back before
+// each trap; what is not ours still goes to the handler it replaced.
+namespace {
+void EnsureErrorHandler() {
+  std::lock_guard lock(gHandlerMutex);
+  const XErrorHandler previous = XSetErrorHandler(HandleXError);
+  if (previous != HandleXError) gPreviousHandler = previous;
+}
+}  // namespace
+
 Connection::Connection(const std::string& displayName) {
-  std::call_once(gHandlerOnce, [] { gPreviousHandler = XSetErrorHandler(HandleXError); });
+  EnsureErrorHandler();
   display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
   if (display_ == nullptr) {
     const char* fromEnvironment = std::getenv("DISPLAY");
@@ -220,7 +234,10 @@ Connection& ConnectionPool::current() {
   return *raw;
 }
 
-ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(tTrap) { tTrap = this; }
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(tTrap) {
+  EnsureErrorHandler();
+  tTrap = this;
+}
 
 ErrorTrap::~ErrorTrap() {
   XSync(display_, False);  // errors of this scope must land here, not in the next one

@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
 #include <QUrl>
 
 #include "config/Settings.h"
+#include "model/Error.h"
 #include "model/Version.h"
 #include "platform/Services.h"
 #include "ui/AppServices.h"
@@ -32,6 +34,8 @@ const QString kLicenceValue = QStringLiteral("GNU GPL phiên bản 3 trở lên"
 const QString kContact = QStringLiteral("Liên hệ:");
 const QString kNoContact = QStringLiteral("chưa có trang liên hệ");
 const QString kNoGuide = QStringLiteral("Không tìm thấy hướng dẫn sử dụng ở %1");
+const QString kGuideNotOpened =
+    QStringLiteral("Không có chương trình nào mở được hướng dẫn sử dụng (%2).\n\nTệp hướng dẫn ở:\n%1");
 }  // namespace text
 
 const QString kGuideName = QStringLiteral("huong-dan-su-dung.html");
@@ -172,7 +176,21 @@ TForm_AboutMe* InstallHelpMenu(TMain_Form& form, AppServices& services, const QS
                               text::kNoGuide.arg(QDir::cleanPath(dir + QStringLiteral("/" QUENVALE_DOC_FROM_BIN))));
       return;
     }
-    OpenOrTell(services.shell, services.prompts, &form, QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString());
+    // Without a browser the opener fails after it started: say so, and where the file is.
+    QPointer<TMain_Form> window = &form;
+    auto tell = [window, &services, guide](const QString& reason) {
+      if (window) services.prompts.inform(window, texts::kInfoCaption, text::kGuideNotOpened.arg(guide, reason));
+    };
+    try {
+      services.shell.openDocument(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString(),
+                                  [tell](const std::string& reason) {
+                                    QMetaObject::invokeMethod(
+                                        qApp, [tell, reason] { tell(QString::fromStdString(reason)); },
+                                        Qt::QueuedConnection);
+                                  });
+    } catch (const Error& e) {
+      tell(QString::fromStdString(e.what()));
+    }
   });
   return about;
 }

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sd_bus;
+struct sd_bus_message;
+struct sd_bus_slot;
+
+namespace quenvale::platform::im {
+
+// One D-Bus connection, kept open between calls and opened again when its
+// peer went away. Calls wait at most a second: an input method that hangs
+// must not hold typing up for long. Not for several threads at once.
+class Bus {
+ public:
+  Bus() = default;
+  ~Bus();
+  Bus(const Bus&) = delete;
+  Bus& operator=(const Bus&) = delete;
+
+  // Connected to `address` ("unix:path=..."; empty: the session bus).
+  bool connect(const std::string& address);
+  void close();
+
+  // What a call answered, or why it failed.
+  struct Reply {
+    bool ok = false;
+    std::string text;  // the string answered, or the error's message
+    std::int32_t number = 0;
+  };
+  // A call with no argument or one string, whose answer is nothing, a string
+  // ('s') or a 32-bit integer ('i').
+  Reply call(const char* destination, const char* path, const char* interface, const char* member,
+             const char* argument = nullptr, char answer = 0);
+  // The name of the engine in an IBus property or answer holding an
+  // IBusEngineDesc (a variant of a struct whose third member is the name).
+  Reply ibusEngineProperty(const char* destination, const char* path, const char* interface, const char* property);
+  // A property holding an object path.
+  Reply pathProperty(const char* destination, const char* path, const char* interface, const char* property);
+  bool hasOwner(const char* name);
+
+  sd_bus* get() const noexcept { return bus_; }
+
+ private:
+  sd_bus* bus_ = nullptr;
+  std::string address_;
+};
+
+// Copies of the key events that programs hand an input method over its bus,
+// and of the answers, seen through match rules on a connection of its own
+// (IBus's bus sends them to whoever asks; the session bus when eavesdropping
+// is allowed, as its default policy does).
+class KeyWatch {
+ public:
+  // How a call carries its key: the argument types, the indexes of the key
+  // code and of the release mark, and the bit of that argument that marks a
+  // release (0: the argument is a boolean).
+  struct Format {
+    const char* interface;
+    const char* signature;
+    int codeIndex;
+    int releaseIndex;
+    std::uint32_t releaseBit;
+  };
+  explicit KeyWatch(Format format) : format_(format) {}
+  ~KeyWatch();
+  KeyWatch(const KeyWatch&) = delete;
+  KeyWatch& operator=(const KeyWatch&) = delete;
+
+  // Starts watching on `address` (empty: the session bus); what came before is forgotten.
+  bool start(const std::string& address, bool eavesdrop);
+  void stop();
+  // Whether the focused program is known to hand this method its keys
+  // (true), known not to (false), or unknown until its first key (unset).
+  void expect(std::optional<bool> keys) { expected_ = keys; }
+  // Waits until the method has been handed the release of `code` once more
+  // since the last drain and has answered every key event handed to it. A
+  // program that hands it no key event within a moment of the first drain
+  // does not use this method: then (and from then on) at once. False when
+  // `stopped` said so first; true at `deadline` all the same.
+  template <class Stopped>
+  bool drain(std::uint32_t code, std::chrono::steady_clock::time_point deadline, Stopped stopped);
+
+ private:
+  struct Call {
+    std::string sender;
+    std::uint64_t cookie = 0;
+    std::uint32_t code = 0;
+    bool release = false;
+  };
+  friend struct KeyWatchHandler;
+  void take(sd_bus_message* m);
+  // Reads what has arrived; true when something did.
+  bool pump();
+  bool wait(std::chrono::milliseconds limit);
+  void roundTrip();
+
+  Format format_;
+  Bus bus_;
+  std::vector<sd_bus_slot*> slots_;
+  std::vector<Call> open_;  // calls not answered yet
+  std::map<std::uint32_t, std::size_t> releases_, drained_;
+  std::size_t seen_ = 0;
+  bool unused_ = false;
+  std::optional<bool> expected_;
+};
+
+template <class Stopped>
+bool KeyWatch::drain(std::uint32_t code, std::chrono::steady_clock::time_point deadline, Stopped stopped) {
+  if (bus_.get() == nullptr || unused_ || expected_ == false) return true;
+  // What the method already has in hand arrives before the answer to a call of ours.
+  roundTrip();
+  if (seen_ == 0 && !expected_) {
+    deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(150));
+  }
+  for (;;) {
+    if (stopped()) return false;
+    if (releases_[code] > drained_[code] && open_.empty()) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      unused_ = seen_ == 0;
+      break;
+    }
+    wait(std::chrono::milliseconds(5));
+  }
+  drained_ = releases_;
+  return true;
+}
+
+}  // namespace quenvale::platform::im

@@ -1,0 +1,277 @@
+#include "platform/im/DesktopInputMethods.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "model/Error.h"
+#include "platform/StopSignal.h"
+#include "platform/im/Bus.h"
+
+namespace quenvale::platform::im {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string FirstLine(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\n' || line.back() == '\t')) line.pop_back();
+  return line;
+}
+
+// One framework: switched to direct input and back, each step confirmed.
+class Framework {
+ public:
+  virtual ~Framework() = default;
+  // True when it was switched; throws Error (switched back) when it composes and cannot be.
+  virtual bool direct() = 0;
+  virtual void restore() noexcept = 0;
+  virtual bool drain(unsigned lastKey, StopSignal* stop) = 0;
+};
+
+// How long the keys of one stretch may take to pass through a method before
+// typing goes on all the same (it hangs, or lost them).
+constexpr std::chrono::milliseconds kDrainLimit{3000};
+
+std::chrono::steady_clock::time_point DrainDeadline() { return std::chrono::steady_clock::now() + kDrainLimit; }
+
+auto Stopped(StopSignal* stop) {
+  return [stop] { return stop != nullptr && stop->requested(); };
+}
+
+class IBus : public Framework {
+ public:
+  explicit IBus(std::string display) : display_(std::move(display)) {}
+
+  bool direct() override {
+    const auto address = Address();
+    if (!address || !bus_.connect(*address)) return false;
+    // Something else may answer for IBus (fcitx5 does): no engine, nothing to switch.
+    const auto engine = globalEngine();
+    if (!engine.ok) bus_.close();  // gone, or not IBus: ask afresh next time
+    if (!engine.ok || engine.text.empty() || StartsWith(engine.text, "xkb:")) return false;
+    watch_.start(*address, false);
+    // The focused program hands IBus its keys when it has an input context
+    // of its own; the first one is IBus's stand-in for none.
+    const auto context = bus_.pathProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",
+                                           "CurrentInputContext");
+    if (context.ok) watch_.expect(!context.text.empty() && context.text != "/" && !context.text.ends_with("/InputContext_1"));
+    const auto set = setEngine(kDirect);
+    if (!set.ok || globalEngine().text != kDirect) {
+      watch_.stop();
+      setEngine(engine.text);
+      throw Error("IBus cannot be switched to direct input for typing (engine \"" + engine.text +
+                  "\"): " + (set.ok ? "the engine did not change" : set.text));
+    }
+    saved_ = engine.text;
+    return true;
+  }
+
+  void restore() noexcept override {
+    if (!saved_) return;
+    // Once more should the first answer not show it back.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (setEngine(*saved_).ok && globalEngine().text == *saved_) break;
+    }
+    saved_.reset();
+    watch_.stop();
+  }
+
+  // IBus's programs hand it key codes less 8, as its engines take them
+  // (fcitx5's hand it X key codes as they are).
+  bool drain(unsigned lastKey, StopSignal* stop) override {
+    return watch_.drain(lastKey - 8, DrainDeadline(), Stopped(stop));
+  }
+
+ private:
+  static constexpr const char* kDirect = "xkb:us::eng";
+
+  Bus::Reply globalEngine() {
+    return bus_.ibusEngineProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",
+                                   "GlobalEngine");
+  }
+  Bus::Reply setEngine(const std::string& name) {
+    return bus_.call("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus", "SetGlobalEngine",
+                     name.c_str());
+  }
+
+  // IBus's address while its daemon runs.
+  std::optional<std::string> Address() const {
+    if (auto address = Env("IBUS_ADDRESS"); !address.empty()) return address;
+    std::ifstream in(IBusAddressFile(display_));
+    if (!in) return std::nullopt;
+    std::string line, address;
+    long pid = 0;
+    while (std::getline(in, line)) {
+      if (StartsWith(line, "IBUS_ADDRESS=")) address = line.substr(13);
+      if (StartsWith(line, "IBUS_DAEMON_PID=")) pid = std::strtol(line.c_str() + 16, nullptr, 10);
+    }
+    // A file left behind by a daemon that is gone.
+    if (address.empty() || (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+      return std::nullopt;
+    }
+    return address;
+  }
+
+  std::string display_;
+  Bus bus_;
+  KeyWatch watch_{{"org.freedesktop.IBus.InputContext", "uuu", 1, 2, 1u << 30}};
+  std::optional<std::string> saved_;
+};
+
+class Fcitx5 : public Framework {
+ public:
+  bool direct() override {
+    // No session bus, no fcitx5 on it: nothing to do.
+    // The session bus of now (empty: the default one, $XDG_RUNTIME_DIR/bus).
+    const std::string session = Env("DBUS_SESSION_BUS_ADDRESS");
+    if (session.empty() && Env("XDG_RUNTIME_DIR").empty()) return false;
+    if (!bus_.connect(session) || !bus_.hasOwner(kService)) return false;
+    const auto state = call("State", nullptr, 'i');
+    // 0: no input context has the focus; 1: off, 2: on.
+    if (!state.ok || state.number == 0) return false;
+    const auto method = call("CurrentInputMethod", nullptr, 's');
+    if (!method.ok || method.text.empty() || StartsWith(method.text, "keyboard-")) return false;
+    if (state.number != 2) {
+      throw Error("fcitx5 cannot be switched to direct input for typing: its input method \"" + method.text +
+                  "\" is the first of its group; put a keyboard layout first");
+    }
+    // Programs of its D-Bus frontend are watched; XIM programs it serves itself.
+    watch_.start(session, true);
+    call("Deactivate");
+    const auto now = call("CurrentInputMethod", nullptr, 's');
+    if (call("State", nullptr, 'i').number != 1 || !StartsWith(now.text, "keyboard-")) {
+      watch_.stop();
+      putBack(method.text);
+      throw Error("fcitx5 cannot be switched to direct input for typing (input method \"" + method.text +
+                  "\"): " + (now.ok ? "it stays \"" + now.text + "\"" : now.text));
+    }
+    saved_ = method.text;
+    return true;
+  }
+
+  void restore() noexcept override {
+    if (!saved_) return;
+    putBack(*saved_);
+    saved_.reset();
+    watch_.stop();
+  }
+
+  bool drain(unsigned lastKey, StopSignal* stop) override {
+    return watch_.drain(lastKey, DrainDeadline(), Stopped(stop));
+  }
+
+ private:
+  static constexpr const char* kService = "org.fcitx.Fcitx5";
+
+  Bus::Reply call(const char* member, const char* argument = nullptr, char answer = 0) {
+    return bus_.call(kService, "/controller", "org.fcitx.Fcitx.Controller1", member, argument, answer);
+  }
+
+  // On again, with the method it had (activating gives back the last one used).
+  void putBack(const std::string& method) {
+    call("Activate");
+    if (call("CurrentInputMethod", nullptr, 's').text != method) call("SetCurrentIM", method.c_str());
+  }
+
+  Bus bus_;
+  KeyWatch watch_{{"org.fcitx.Fcitx.InputContext1", "uuubu", 1, 3, 0}};
+  std::optional<std::string> saved_;
+};
+
+class DesktopInputMethods : public InputMethods {
+ public:
+  explicit DesktopInputMethods(const std::string& display) {
+    frameworks_.push_back(std::make_unique<IBus>(display));
+    frameworks_.push_back(std::make_unique<Fcitx5>());
+  }
+
+  bool direct() override {
+    std::lock_guard lock(mutex_);
+    bool any = false;
+    try {
+      for (auto& framework : frameworks_) {
+        if (framework->direct()) {
+          switched_.push_back(framework.get());
+          any = true;
+        }
+      }
+    } catch (...) {
+      restoreLocked();
+      throw;
+    }
+    return any;
+  }
+
+  void restore() noexcept override {
+    std::lock_guard lock(mutex_);
+    restoreLocked();
+  }
+
+  bool drain(unsigned lastKey, StopSignal* stop) override {
+    std::lock_guard lock(mutex_);
+    for (Framework* framework : switched_) {
+      if (!framework->drain(lastKey, stop)) return false;
+    }
+    return true;
+  }
+
+ private:
+  void restoreLocked() noexcept {
+    for (auto it = switched_.rbegin(); it != switched_.rend(); ++it) (*it)->restore();
+    switched_.clear();
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Framework>> frameworks_;
+  std::vector<Framework*> switched_;
+};
+
+}  // namespace
+
+std::string IBusAddressFile(const std::string& display) {
+  if (auto file = Env("IBUS_ADDRESS_FILE"); !file.empty()) return file;
+  // Read once: it does not change while the program runs.
+  static const std::string machine = [] {
+    std::string id = FirstLine("/var/lib/dbus/machine-id");
+    if (id.empty()) id = FirstLine("/etc/machine-id");
+    return id.empty() ? std::string("machine-id") : id;
+  }();
+  std::string host = "unix", number = "0";
+  if (auto wayland = Env("WAYLAND_DISPLAY"); !wayland.empty()) {
+    number = wayland;
+  } else {
+    // "host:number.screen"; the screen does not count.
+    const std::string name = display.empty() ? Env("DISPLAY") : display;
+    const auto colon = name.find(':');
+    if (colon != std::string::npos) {
+      if (colon > 0) host = name.substr(0, colon);
+      number = name.substr(colon + 1);
+      number = number.substr(0, number.find('.'));
+    } else if (!name.empty()) {
+      host = name;
+    }
+  }
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (config.empty()) config = Env("HOME") + "/.config";
+  return config + "/ibus/bus/" + machine + "-" + host + "-" + number;
+}
+
+std::unique_ptr<InputMethods> OpenDesktopInputMethods(const std::string& display) {
+  return std::make_unique<DesktopInputMethods>(display);
+}
+
+}  // namespace quenvale::platform::im

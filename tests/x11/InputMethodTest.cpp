@@ -1,0 +1,286 @@
+// Typing with a Vietnamese input method on, as nearly every Vietnamese
+// desktop has it: IBus or fcitx5 with Unikey in Telex or VNI, started for
+// the test in a D-Bus session of its own. The method would compose the keys
+// ("dd" into "đ"); what arrives must be what was sent, the method must be as
+// it was afterwards, and the user's own typing composed again.
+
+#include "Programs.h"
+#include "X11TestSupport.h"
+#include "model/Catalogue.h"
+#include "platform/StopSignal.h"
+#include "platform/im/Bus.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace quenvale::x11test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Method {
+  std::string framework, engine, mode;
+};
+
+std::string PrintName(const ::testing::TestParamInfo<Method>& info) {
+  return info.param.framework + "_" + info.param.engine + "_" + info.param.mode;
+}
+
+// Letters and what Telex and VNI would take for their own keys.
+std::string Text() {
+  return std::string(kVietnameseLetters) +
+         " dd aa ee oo ww a1 e2 o3 u7 d9 as af ar ax aj address offset swiss DD Aw W.";
+}
+
+const std::string kScript = std::string(QUENVALE_TEST_DATA) + "/../../scripts/input-method.sh";
+
+// An input method started by scripts/input-method.sh; while it runs, its
+// variables are this process's and so the programs' the test starts.
+class RunningMethod {
+ public:
+  explicit RunningMethod(const Method& method) : method_(method) {
+    FILE* out = ::popen((kScript + " start " + method.framework + " " + method.engine + " " + method.mode).c_str(), "r");
+    if (out == nullptr) return;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      const auto equals = text.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string name = text.substr(0, equals), value = text.substr(equals + 1);
+      if (name == "QUENVALE_IM_DIR") dir_ = value;
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    started_ = ::pclose(out) == 0 && !dir_.empty();
+  }
+  ~RunningMethod() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    if (!dir_.empty()) std::system((kScript + " stop '" + dir_ + "'").c_str());
+  }
+  RunningMethod(const RunningMethod&) = delete;
+  RunningMethod& operator=(const RunningMethod&) = delete;
+
+  bool started() const { return started_; }
+  bool ibus() const { return method_.framework == "ibus"; }
+
+  // The engine (IBus), or the state and input method (fcitx5), as the method tells.
+  std::string state() {
+    platform::im::Bus bus;
+    if (ibus()) {
+      if (!bus.connect(Env("IBUS_ADDRESS"))) return "no bus";
+      return bus.ibusEngineProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus", "GlobalEngine")
+          .text;
+    }
+    if (!bus.connect(Env("DBUS_SESSION_BUS_ADDRESS"))) return "no bus";
+    auto ask = [&](const char* member, char answer) {
+      return bus.call("org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1", member, nullptr, answer);
+    };
+    return std::to_string(ask("State", 'i').number) + " " + ask("CurrentInputMethod", 's').text;
+  }
+
+  // Keys as a user types them (each a moment after the last), composed by the method.
+  std::string handTyped() const { return method_.mode == "telex" ? "dd " : "d9 "; }
+
+ private:
+  static std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  }
+
+  Method method_;
+  std::string dir_;
+  bool started_ = false;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+void TypeByHand(const std::string& keys) {
+  Display* d = TestClient().display();
+  for (char c : keys) {
+    const KeySym sym = c == ' ' ? XK_space : c == '\n' ? XK_Return : static_cast<KeySym>(c);
+    const ::KeyCode code = XKeysymToKeycode(d, sym);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(40ms);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(40ms);
+  }
+}
+
+class InputMethodTest : public ::testing::TestWithParam<Method> {
+ protected:
+  void SetUp() override {
+    if (!OnPath(GetParam().framework == "ibus" ? "ibus-daemon" : "fcitx5")) {
+      GTEST_SKIP() << GetParam().framework << " is not installed (scripts/setup.sh)";
+    }
+    method = std::make_unique<RunningMethod>(GetParam());
+    ASSERT_TRUE(method->started()) << "the input method did not start";
+    lib = &TheBackend().automation();
+    dir = fs::temp_directory_path() / ("quenvale-im-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+  void TearDown() override {
+    method.reset();
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  void focus(const std::string& title) {
+    ASSERT_EQ(lib->AU3_WinWait(title, "", 20000), 1) << title;
+    int active = 0;
+    for (int attempt = 0; attempt < 20 && active == 0; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(100ms);
+      active = lib->AU3_WinActivate(title, "");
+    }
+    ASSERT_EQ(active, 1) << title;
+    // The program tells the method it has the focus on its own time (fcitx5
+    // is on or off for the focused program, once it has connected).
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    do {
+      std::this_thread::sleep_for(100ms);
+      before = method->state();
+    } while (!method->ibus() && before.rfind("0 ", 0) == 0 && std::chrono::steady_clock::now() < deadline);
+  }
+
+  // An entry program, cold or warm: the text, a word typed by hand, Enter; what it printed.
+  std::string enter(const std::vector<std::string>& argv, const std::string& title, bool warm) {
+    const fs::path out = dir / "out.txt";
+    Program program(argv, out);
+    EXPECT_TRUE(program.started());
+    focus(title);
+    if (warm) {
+      EXPECT_EQ(lib->AU3_Send("w{BACKSPACE}", 0), 1);
+    }
+    EXPECT_EQ(lib->AU3_Send(Text(), 1), 1);
+    EXPECT_EQ(method->state(), before) << "after the text";
+    TypeByHand(method->handTyped());
+    EXPECT_EQ(lib->AU3_Send("{ENTER}", 0), 1);
+    EXPECT_TRUE(program.ended(15s)) << title;
+    return ReadAll(out);
+  }
+
+  std::unique_ptr<RunningMethod> method;
+  platform::AutomationLibrary* lib = nullptr;
+  fs::path dir;
+  std::string before;
+};
+
+// Where typing is not exact yet, and why (the README says so too).
+std::optional<std::string> NotExactYet(const Method& method, const std::string& client) {
+  if (method.framework == "fcitx5" && client == "xterm") {
+    // fcitx5 serves XIM programs inside its own process, where no key can
+    // be seen passing: keys reach xterm out of order and lent ones too late.
+    return "fcitx5 with an XIM program";
+  }
+  if (method.framework == "fcitx5" && client == "gtk3") {
+    return "fcitx5 into GTK 3: keys out of order and composed from the middle of a Send on";
+  }
+  if (method.framework == "ibus" && client == "qt6") return "IBus into Qt 6: keys are lost";
+  return std::nullopt;
+}
+
+TEST_P(InputMethodTest, XimTerminalGetsTheTextColdAndWarm) {
+  if (!OnPath("xterm")) GTEST_SKIP() << "xterm is not installed (scripts/setup.sh)";
+  if (auto why = NotExactYet(GetParam(), "xterm")) GTEST_SKIP() << "not exact yet: " << *why;
+  const fs::path file = dir / "typed.txt";
+  const std::string title = "Quenvale IM xterm " + std::to_string(::getpid());
+  Program terminal({"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title, "-e", "sh", "-c",
+                    "cat > '" + file.string() + "'"},
+                   "/dev/null");
+  ASSERT_TRUE(terminal.started());
+  focus(title);
+  for (int line = 0; line < 2; ++line) {
+    ASSERT_EQ(lib->AU3_Send(Text(), 1), 1);
+    ASSERT_EQ(lib->AU3_Send("{ENTER}", 0), 1);
+    EXPECT_EQ(method->state(), before) << "after line " << line;
+  }
+  TypeByHand(method->handTyped() + "\n");
+  const std::string want = Text() + "\n" + Text() + "\n" + "đ \n";
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (ReadAll(file).size() < want.size() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(ReadAll(file), want);
+}
+
+TEST_P(InputMethodTest, Gtk3EntryGetsTheTextColdAndWarm) {
+  if (!OnPath("zenity")) GTEST_SKIP() << "zenity is not installed (scripts/setup.sh)";
+  if (auto why = NotExactYet(GetParam(), "gtk3")) GTEST_SKIP() << "not exact yet: " << *why;
+  for (bool warm : {false, true}) {
+    const std::string title = "Quenvale IM GTK entry " + std::to_string(warm);
+    EXPECT_EQ(enter({"zenity", "--entry", "--title", title}, title, warm), Text() + "đ \n") << "warm " << warm;
+  }
+}
+
+TEST_P(InputMethodTest, Qt6EntryGetsTheTextColdAndWarm) {
+#ifdef QUENVALE_QT_ENTRY
+  if (auto why = NotExactYet(GetParam(), "qt6")) GTEST_SKIP() << "not exact yet: " << *why;
+  for (bool warm : {false, true}) {
+    const std::string title = "Quenvale IM Qt entry " + std::to_string(warm);
+    EXPECT_EQ(enter({QUENVALE_QT_ENTRY, title}, title, warm), Text() + "đ \n") << "warm " << warm;
+  }
+#else
+  GTEST_SKIP() << "built without Qt";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Unikey, InputMethodTest,
+                         ::testing::Values(Method{"ibus", "unikey", "telex"}, Method{"ibus", "unikey", "vni"},
+                                           Method{"fcitx5", "unikey", "telex"}, Method{"fcitx5", "unikey", "vni"}),
+                         PrintName);
+
+// However a Send ends, the method is as it was: a Stop in the middle,
+// quenvale-play ended by SIGTERM in the middle.
+TEST(InputMethodEndTest, MethodIsBackHoweverTheSendEnds) {
+  if (!OnPath("ibus-daemon")) GTEST_SKIP() << "ibus is not installed (scripts/setup.sh)";
+  RunningMethod method({"ibus", "unikey", "telex"});
+  ASSERT_TRUE(method.started());
+  auto& lib = TheBackend().automation();
+  TestClient client;
+  const Window w = client.createTopLevel({"Quenvale IM end", "QuenvaleImEnd", {150, 120, 500, 300}, 0xFFFFFF, true});
+  client.showAndFocus(w);
+  const std::string before = method.state();
+  ASSERT_EQ(before, "Unikey");
+  auto direct = [&] { return method.state() == "xkb:us::eng"; };
+  const std::string many(20000, 'x');
+
+  platform::StopSignal stop;
+  auto send = std::async(std::launch::async, [&] {
+    lib.setInterrupt(&stop);
+    const int result = lib.AU3_Send(many, 1);
+    lib.setInterrupt(nullptr);
+    return result;
+  });
+  EXPECT_TRUE(client.poll(direct, 5s)) << "never switched";
+  stop.request();
+  EXPECT_EQ(send.get(), 0);
+  EXPECT_EQ(method.state(), before) << "after Stop";
+
+  const fs::path script = fs::temp_directory_path() / ("quenvale-im-end-" + std::to_string(::getpid()) + ".ini");
+  {
+    std::ofstream out(script, std::ios::binary);
+    out << "\xEF\xBB\xBF" << "1</>" << many << "</></></>" << model::kKeyboardButton << "</>0</>" << model::kCaptureModeMarker
+        << "</></></>" << model::kCategorySend << "</></>\r\n";
+  }
+  Program player({std::string(QUENVALE_BINARY_DIR) + "/src/app/quenvale-play", script.string()}, "/dev/null");
+  ASSERT_TRUE(player.started());
+  EXPECT_TRUE(client.poll(direct, 10s)) << "never switched";
+  player.signal(SIGTERM);
+  EXPECT_TRUE(player.ended(10s));
+  EXPECT_EQ(method.state(), before) << "after SIGTERM";
+  fs::remove(script);
+}
+
+}  // namespace
+}  // namespace quenvale::x11test
