@@ -17,6 +17,7 @@
 #include "ui/AppServices.h"
 #include "ui/Prompts.h"
 #include "ui/main/Form_Main.h"
+#include "ui/main/ScriptDocument.h"
 #include "ui/main/ScriptModel.h"
 #include "ui/main/ScriptView.h"
 
@@ -68,12 +69,12 @@ int main(int argc, char** argv) {
   QElapsedTimer timer;
   timer.start();
   form.OpenRecentFile(QStringLiteral("0=") + path);
-  form.activeView()->repaint();
+  form.activeDocument()->view()->repaint();
   Settle();
   const double openMs = Ms(timer);
-  const int loaded = form.activeModel()->lineCount();
+  const int loaded = form.activeDocument()->lineCount();
 
-  ui::ScriptView* view = form.activeView();
+  ui::ScriptView* view = form.activeDocument()->view();
   timer.restart();
   form.selectAllLines();
   view->scrollToBottom();

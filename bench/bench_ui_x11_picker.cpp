@@ -14,7 +14,7 @@
 
 #include "platform/x11/X11Backend.h"
 #include "ui/Prompts.h"
-#include "ui/dialogs/ActiveScript.h"
+#include "ui/ActiveScript.h"
 #include "ui/dialogs/Form_Color.h"
 
 using namespace quenvale;
@@ -27,7 +27,6 @@ class NoScript final : public ui::ActiveScript {
   const model::ScriptLine* lineAt(int) const override { return nullptr; }
   void appendLine(const model::Columns&) override {}
   void rewriteLine(int, const model::Columns&) override {}
-  QString activeCaption() const override { return {}; }
   void markModified() override {}
   bool editMode() const override { return false; }
   int editedIndex() const override { return -1; }

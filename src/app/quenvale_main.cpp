@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <QFileInfo>
 #include <QIcon>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,11 +29,8 @@
 #include "platform/TerminationSignals.h"
 #include "ui/AppServices.h"
 #include "ui/Prompts.h"
-#include "ui/dialogs/DialogWiring.h"
+#include "ui/assembly/Assembly.h"
 #include "ui/main/Form_Main.h"
-#include "ui/main/PanelWiring.h"
-#include "ui/tools/Form_AboutMe.h"
-#include "ui/tools/ToolWiring.h"
 
 #ifdef QUENVALE_HAVE_X11
 #include "platform/x11/X11Backend.h"
@@ -57,12 +57,17 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status:\n"
     " 0  the window was closed, or the running window took the files\n"
-    " 1  the X display could not be opened\n"
+    " 1  the X display could not be opened, or it went away (unsaved scripts are\n"
+    "    kept as on a signal)\n"
     " 2  a mistake on the command line\n"
     " 128+N  ended by signal N (SIGHUP, SIGINT, SIGQUIT or SIGTERM): runs stopped, held keys\n"
     "        released, nothing asked\n"
     "\n"
     "See quenvale(1), quenvale-play(1) and the user guide (\"Trợ giúp\" > \"Hướng dẫn sử dụng \").\n";
+
+// What the program does when something ends it with exit() while the window
+// is up (Qt does when its connection breaks); empty otherwise.
+std::function<void()> gAtExit;
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "quenvale: %s\nTry 'quenvale --help' for more information.\n", message.c_str());
@@ -133,6 +138,9 @@ int main(int argc, char** argv) {
   });
   QtArguments qtArguments(argv[0], line.qtOptions, platformChoice.qtArguments);
   QApplication application(qtArguments.argc, qtArguments.pointers.data());
+  // Qt's X11 platform replaced our Xlib handlers for the whole process:
+  // theirs end the program from any thread when a connection breaks.
+  platform::x11::ReclaimErrorHandlers();
   QApplication::setApplicationName(QStringLiteral("Quenvale"));
   QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())));
   QApplication::setDesktopFileName(QStringLiteral(QUENVALE_APP_ID));
@@ -165,17 +173,8 @@ int main(int argc, char** argv) {
                            configDir};
 
   ui::TMain_Form mainForm(services);
-  ui::PanelWiring panelWiring = ui::InstallClickSendPanel(mainForm, services);
-  // The dialogs and tool windows are created here, once, in their fixed
-  // order, as they come: action dialogs, recorder, repeat (owned by the main
-  // window), colours, settings, on-screen keyboard, program manager, about.
-  ui::InstallActionDialogs(mainForm, services);
-  ui::InstallRecorder(mainForm, services);
-  ui::InstallColorDialog(mainForm, services);
-  ui::InstallSettingsDialog(mainForm, services, panelWiring);
-  ui::InstallKeyboard(mainForm, panelWiring);
-  ui::InstallProgramManager(mainForm, services);
-  ui::InstallHelpMenu(mainForm, services);
+  // The dialogs and tool windows are created here, once, in their fixed order.
+  ui::AssembleWindows(mainForm, services);
   mainForm.show();
   // Files named on the command line open as dropped files do; so do those
   // of a later start, and the window comes to the front for it.
@@ -190,27 +189,64 @@ int main(int argc, char** argv) {
     });
   }
 
+  // Each script with unsaved changes is kept as it stands, once, instead of
+  // being asked about (on the window's thread).
+  std::atomic<bool> kept{false};
+  const auto keepUnsaved = [&mainForm, &kept, unsaved = configDir + "/unsaved"] {
+    if (kept.exchange(true)) return;
+    for (const QString& said : mainForm.keepUnsavedCopies(unsaved)) {
+      std::fprintf(stderr, "quenvale: %s\n", said.toLocal8Bit().constData());
+    }
+  };
+
   // A termination signal stops every run at once and leaves every event
   // loop, open questions included, once modified scripts are copied to the
   // "unsaved" folder; the backend then releases held keys and gives back
   // lent keys as the program ends. A second signal, should the
   // window be stuck, ends the program outright.
   std::atomic<bool> ending{false};
-  terminationSignals.watch([&mainForm, &ending, unsaved = configDir + "/unsaved"](int signal) {
+  terminationSignals.watch([&mainForm, &ending, keepUnsaved](int signal) {
     if (ending.exchange(true)) ::_exit(128 + signal);
     mainForm.requestStopAll();
     QMetaObject::invokeMethod(
         qApp,
-        [&mainForm, signal, unsaved] {
-          // Modified scripts are not asked about; they are kept instead.
-          for (const QString& said : mainForm.keepUnsavedCopies(unsaved)) {
-            std::fprintf(stderr, "quenvale: %s\n", said.toLocal8Bit().constData());
-          }
+        [keepUnsaved, signal] {
+          keepUnsaved();
           QCoreApplication::exit(128 + signal);
         },
         Qt::QueuedConnection);
   });
+
+  // A display that goes away ends the program the same way, with status 1.
+  // Qt may see it first and end the program itself: then the same is done
+  // on the way out, before Qt's own objects go.
+  const std::string lost = platform::x11::LostDisplayMessage(backend->displayName());
+  const auto endAfterLoss = [keepUnsaved, lost] {
+    std::fprintf(stderr, "quenvale: %s\n", lost.c_str());
+    keepUnsaved();
+  };
+  backend->setDisplayLostHandler([&mainForm, endAfterLoss] {
+    mainForm.requestStopAll();
+    QMetaObject::invokeMethod(
+        qApp,
+        [endAfterLoss] {
+          endAfterLoss();
+          QCoreApplication::exit(1);
+        },
+        Qt::QueuedConnection);
+  });
+  gAtExit = [&mainForm, &backend, &kept, endAfterLoss] {
+    if (kept.load() || QThread::currentThread() != qApp->thread() || !backend->displayLost()) return;
+    mainForm.requestStopAll();
+    endAfterLoss();
+  };
+  std::atexit([] {
+    if (gAtExit) gAtExit();
+  });
+
   const int status = QApplication::exec();
+  gAtExit = nullptr;
+  backend->setDisplayLostHandler(nullptr);
   terminationSignals.stopWatching();  // no signal reaches the window once it is going
   return status;
 #endif

@@ -66,7 +66,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status:\n"
     "   0  done\n"
-    "   1  a line failed, or a file could not be read or written\n"
+    "   1  a line failed, a file could not be read or written, or the X display\n"
+    "      was lost\n"
     "   2  a mistake on the command line\n"
     " 130  stopped by Ctrl+C or another termination signal\n"
     "\n"
@@ -347,12 +348,26 @@ int PlayScript(const Options& options) {
   settings.intervalText = [interval = play.interval] { return interval; };
 
   onOutputEnded = [&runs] { runs.stopAll(); };
+#ifdef QUENVALE_HAVE_X11
+  // A display that goes away ends the run at once.
+  if (desk.x11) desk.x11->setDisplayLostHandler([&runs] { runs.stopAll(); });
+#endif
   run::ScriptRunner runner(executor, bridge, std::make_shared<run::FixedLines>(std::move(lines)), progress, settings, &runs);
   runner.start();
   signals.watch([&runs](int) { runs.stopAll(); });
   runner.join();
   signals.stopWatching();
   onOutputEnded = nullptr;
+#ifdef QUENVALE_HAVE_X11
+  if (desk.x11) {
+    desk.x11->setDisplayLostHandler(nullptr);
+    // Nothing is left to release or keep: the keys and the clipboard went with the server.
+    if (desk.x11->displayLost()) {
+      PrintError(platform::x11::LostDisplayMessage(desk.x11->displayName()));
+      return 1;
+    }
+  }
+#endif
 
   const bool stopped = signals.caught() != 0 || outputEnded.load() || outputFailed.load() || progress.end() == run::RunEnd::Stopped;
   // What the run holds goes up whatever ended it; a dry run only tells of it when stopped.

@@ -489,33 +489,33 @@ FileBytes ReadOpenFile(const std::string& path, int fd, std::uint64_t limit, Fil
 
 }  // namespace
 
-FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit, FileIdentity& identity) {
+FileBytes ReadWholeFile(const SystemText& path, std::uint64_t limit, FileIdentity& identity) {
   // Non-blocking, so that opening a FIFO does not wait for a writer.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) throw Error(CannotOpenFileMessage(path, Reason(errno)));
+  if (fd.get() < 0) throw Error(CannotOpenFileMessage(path.str(), Reason(errno)));
   try {
-    return ReadOpenFile(path, fd.get(), limit, identity);
+    return ReadOpenFile(path.str(), fd.get(), limit, identity);
   } catch (const std::bad_alloc&) {
-    throw Error(CannotOpenFileMessage(path, Reason(ENOMEM)));
+    throw Error(CannotOpenFileMessage(path.str(), Reason(ENOMEM)));
   }
 }
 
-FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit) {
+FileBytes ReadWholeFile(const SystemText& path, std::uint64_t limit) {
   FileIdentity identity;
   return ReadWholeFile(path, limit, identity);
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
+std::optional<FileIdentity> IdentityOf(const SystemText& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return IdentityFrom(st);
 }
 
-SaveMethod SaveFile(const std::string& path, const SaveContent& content, const SaveOptions& options) {
-  return Saver(path, content, options).run();
+SaveMethod SaveFile(const SystemText& path, const SaveContent& content, const SaveOptions& options) {
+  return Saver(path.str(), content, options).run();
 }
 
-SaveMethod SaveFile(const std::string& path, std::string_view content) {
+SaveMethod SaveFile(const SystemText& path, std::string_view content) {
   SaveContent bytes;
   bytes.size = content.size();
   bytes.write = [content](int fd, bool) { return WriteAll(fd, content.data(), content.size()) ? 0 : errno; };

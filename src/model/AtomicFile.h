@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/SystemText.h"
+
 namespace quenvale {
 
 // How a save reached its target.
@@ -53,8 +55,8 @@ struct SaveOptions {
 //   sticky folder that anyone may write, owned neither by the user nor by the
 //   folder's owner, is refused.
 // Throws Error "Cannot create file "%s". %s".
-SaveMethod SaveFile(const std::string& path, std::string_view content);
-SaveMethod SaveFile(const std::string& path, const SaveContent& content, const SaveOptions& options = {});
+SaveMethod SaveFile(const SystemText& path, std::string_view content);
+SaveMethod SaveFile(const SystemText& path, const SaveContent& content, const SaveOptions& options = {});
 
 // The bytes of a file, in a buffer that is not cleared before the read.
 struct FileBytes {
@@ -70,7 +72,7 @@ inline constexpr std::uint64_t kMaxScriptSize = std::uint64_t{256} << 20;
 // open file "%s". %s", also for what is not a regular file (nothing that
 // could block or never end is read), for a larger file ("The file is too
 // large (more than 256 MiB)") and when memory runs out.
-FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit = kMaxScriptSize);
+FileBytes ReadWholeFile(const SystemText& path, std::uint64_t limit = kMaxScriptSize);
 
 // What tells one version of a file from another: a file that still has the
 // same identity has not been written since.
@@ -80,10 +82,10 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 // nullopt when the file cannot be looked at.
-std::optional<FileIdentity> IdentityOf(const std::string& path);
+std::optional<FileIdentity> IdentityOf(const SystemText& path);
 
 // ReadWholeFile that also gives the identity of what it read.
-FileBytes ReadWholeFile(const std::string& path, std::uint64_t limit, FileIdentity& identity);
+FileBytes ReadWholeFile(const SystemText& path, std::uint64_t limit, FileIdentity& identity);
 
 std::string CannotOpenFileMessage(const std::string& path, const std::string& reason);
 std::string CannotCreateFileMessage(const std::string& path, const std::string& reason);

@@ -80,10 +80,6 @@ inline constexpr int kShutdownFlagShutDown = 1;
 inline constexpr int kShutdownFlagRestart = 2;
 inline constexpr int kShutdownFlagSleep = 64;
 
-// Point and colour texts: "x, y" and "x, y/colour".
-inline constexpr std::string_view kPointSeparator = ", ";
-inline constexpr std::string_view kColourSeparator = "/";
-
 // Maker defaults.
 inline constexpr std::string_view kClipboardLineWait = "1";
 

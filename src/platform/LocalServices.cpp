@@ -37,7 +37,7 @@ bool SteadyClock::sleepFor(int ms, StopSignal& stop) {
   return stop.waitFor(std::chrono::milliseconds(ms));
 }
 
-bool PosixFileSystem::isRegularFile(const std::string& path) {
+bool PosixFileSystem::isRegularFile(const SystemText& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -84,9 +84,9 @@ int CopyData(int in, int out, off_t size, bool fresh, const StopSignal& stop) {
 
 }  // namespace
 
-bool PosixFileSystem::copyFile(const std::string& from, const std::string& to, StopSignal& stop) {
+bool PosixFileSystem::copyFile(const SystemText& from, const SystemText& to, StopSignal& stop) {
   const auto fail = [&](const std::string& why) {
-    return Error("Cannot copy '" + from + "' to '" + to + "': " + why);
+    return Error("Cannot copy '" + from.str() + "' to '" + to.str() + "': " + why);
   };
   FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (in.get() < 0) throw fail(std::strerror(errno));
@@ -112,9 +112,9 @@ bool PosixFileSystem::copyFile(const std::string& from, const std::string& to, S
   }
 }
 
-bool PosixFileSystem::deleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool PosixFileSystem::deleteFile(const SystemText& path) { return ::unlink(path.c_str()) == 0; }
 
-std::shared_ptr<const SubScript> PosixFileSystem::readSubScript(const std::string& path) {
+std::shared_ptr<const SubScript> PosixFileSystem::readSubScript(const SystemText& path) {
   if (const std::optional<FileIdentity> now = IdentityOf(path)) {
     std::lock_guard lock(heldLock_);
     for (const Held& held : held_) {
@@ -123,17 +123,17 @@ std::shared_ptr<const SubScript> PosixFileSystem::readSubScript(const std::strin
     }
   }
   FileIdentity identity;
-  auto lines = std::make_shared<const SubScript>(model::LoadEveryTextLine(path, identity));
+  auto lines = std::make_shared<const SubScript>(model::LoadEveryTextLine(path.str(), identity));
   std::lock_guard lock(heldLock_);
   std::erase_if(held_, [](const Held& held) { return held.lines.expired(); });
   held_.push_back(Held{identity, lines});
   return lines;
 }
 
-int StartDetached(const std::vector<std::string>& argv, std::function<void(int status)> ended) {
+int StartDetached(const std::vector<SystemText>& argv, std::function<void(int status)> ended) {
   if (argv.empty() || argv.front().empty()) return ENOENT;
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const SystemText& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
@@ -218,7 +218,8 @@ std::string Reason(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
-void DesktopShell::open(const std::string& target) {
+void DesktopShell::open(const SystemText& text) {
+  const std::string& target = text.str();
   if (target.empty()) throw Error("Nothing to open: the file or address is empty");
   std::string program;
   if (target.find('/') != std::string::npos) {
@@ -245,7 +246,8 @@ void DesktopShell::open(const std::string& target) {
   }
 }
 
-void DesktopShell::openDocument(const std::string& target, OpenFailed failed) {
+void DesktopShell::openDocument(const SystemText& text, OpenFailed failed) {
+  const std::string& target = text.str();
   if (target.empty() || target.front() == '-') throw Error("Cannot open \"" + target + "\": not a document");
   const auto started = std::chrono::steady_clock::now();
   const int error = StartDetached({opener_, target}, [failed = std::move(failed), opener = opener_, started](int status) {

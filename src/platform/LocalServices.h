@@ -24,10 +24,10 @@ class SteadyClock final : public Clock {
 // Files of the local POSIX file system.
 class PosixFileSystem final : public FileSystem {
  public:
-  bool isRegularFile(const std::string& path) override;
-  bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) override;
-  bool deleteFile(const std::string& path) override;
-  std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
+  bool isRegularFile(const SystemText& path) override;
+  bool copyFile(const SystemText& from, const SystemText& to, StopSignal& stop) override;
+  bool deleteFile(const SystemText& path) override;
+  std::shared_ptr<const SubScript> readSubScript(const SystemText& path) override;
 
  private:
   // The sub-scripts some caller holds, by the identity of the file read.
@@ -45,7 +45,7 @@ class PosixFileSystem final : public FileSystem {
 // handle or ignore, and /dev/null as standard input and output. Returns 0, or
 // the errno of what failed. `ended`, if given, gets the program's wait
 // status when it ends, on a thread of its own.
-int StartDetached(const std::vector<std::string>& argv, std::function<void(int status)> ended = {});
+int StartDetached(const std::vector<SystemText>& argv, std::function<void(int status)> ended = {});
 
 // Opens what a script names, as a desktop would: an executable file, or a
 // program found on PATH, is started; an existing file, or an address with a
@@ -56,10 +56,10 @@ class DesktopShell final : public Shell {
  public:
   // `opener` opens documents and addresses; looked up on PATH at each open.
   explicit DesktopShell(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
-  void open(const std::string& target) override;
+  void open(const SystemText& target) override;
   // The opener's failure counts when it ends with a status other than 0
   // within kOpenerVerdict: later, it is a viewer that it waited for.
-  void openDocument(const std::string& target, OpenFailed failed) override;
+  void openDocument(const SystemText& target, OpenFailed failed) override;
   static constexpr std::chrono::seconds kOpenerVerdict{15};
 
  private:

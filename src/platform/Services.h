@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/ScriptLine.h"
+#include "model/SystemText.h"
 
 namespace quenvale::platform {
 
@@ -21,12 +22,12 @@ class Shell {
  public:
   virtual ~Shell() = default;
   // Throws Error, naming the target, when nothing could be started for it.
-  virtual void open(const std::string& target) = 0;
+  virtual void open(const SystemText& target) = 0;
   // Gives a document (a path or a file: address) to the desktop's opener as
   // open() does; when the opener soon reports that no program could open
   // it, `failed` is called with why, on a thread of its own.
   using OpenFailed = std::function<void(const std::string& reason)>;
-  virtual void openDocument(const std::string& target, OpenFailed failed) {
+  virtual void openDocument(const SystemText& target, OpenFailed failed) {
     (void)failed;
     open(target);
   }
@@ -50,23 +51,24 @@ class Clock {
   virtual bool sleepFor(int ms, StopSignal& stop) = 0;
 };
 
-// The file actions of scripts and the reading of sub-scripts.
+// The file actions of scripts and the reading of sub-scripts. Paths are
+// SystemText: one holding a NUL fails before anything is done.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // A regular file, links followed.
-  virtual bool isRegularFile(const std::string& path) = 0;
+  virtual bool isRegularFile(const SystemText& path) = 0;
   // Replaces an existing destination; the copy carries no setuid or setgid
   // bit. Stop ends a long copy (false); a copy that fails throws Error with
   // the reason. Neither leaves a partial destination.
-  virtual bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) = 0;
-  virtual bool deleteFile(const std::string& path) = 0;
+  virtual bool copyFile(const SystemText& from, const SystemText& to, StopSignal& stop) = 0;
+  virtual bool deleteFile(const SystemText& path) = 0;
   // Every text line of a script file, cut into fields (model::
   // ParseEveryTextLine): what RunScriptFile performs. Throws Error. Lines
   // are shared: while one caller holds those of a file, reading the
   // unchanged file again gives the same lines, so a script nested in itself
   // is held once.
-  virtual std::shared_ptr<const SubScript> readSubScript(const std::string& path) = 0;
+  virtual std::shared_ptr<const SubScript> readSubScript(const SystemText& path) = 0;
 };
 
 // The plain modal message box of "SHOW MESSAGE"; returns when it is closed.

@@ -1,9 +1,11 @@
 #include "run/ActionExecutor.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "model/Catalogue.h"
 #include "model/Integer.h"
+#include "model/LineViews.h"
 #include "model/ScriptFile.h"
 
 namespace quenvale::run {
@@ -82,25 +84,29 @@ std::string Quoted(std::string_view text) {
   return out;
 }
 
-// "x, y": x before the first ", ", y the rest.
+// "x, y".
 Point ParsePoint(std::string_view text, std::string_view whole) {
-  const std::size_t comma = text.find(m::kPointSeparator);
-  if (comma == std::string_view::npos) throw Error(Quoted(whole) + " is not a point (x, y)");
-  return Point{ParseInt(text.substr(0, comma)), ParseInt(text.substr(comma + m::kPointSeparator.size()))};
+  const auto halves = m::SplitPoint(text);
+  if (!halves) throw Error(Quoted(whole) + " is not a point (x, y)");
+  return Point{ParseInt(halves->x), ParseInt(halves->y)};
 }
 
-// "x, y/colour".
+// "x, y/colour"; the colour ends at a further "/".
 std::pair<Point, Colour> ParsePointAndColour(std::string_view text) {
-  const std::size_t slash = text.find(m::kColourSeparator);
-  if (slash == std::string_view::npos) throw Error(Quoted(text) + " is not a point and colour (x, y/colour)");
-  const Point point = ParsePoint(text.substr(0, slash), text);
-  std::string_view colour = text.substr(slash + m::kColourSeparator.size());
-  colour = colour.substr(0, colour.find(m::kColourSeparator));
-  return {point, ParseInt(colour)};
+  const m::PixelHalves pixel = m::SplitPixel(text);
+  if (!pixel.colour) throw Error(Quoted(text) + " is not a point and colour (x, y/colour)");
+  const Point point = ParsePoint(pixel.point, text);
+  return {point, ParseInt(m::SplitPixel(*pixel.colour).point)};
 }
 
 // The point of an "SS" operand; its colour is for the reader only.
-Point ParseComparedPoint(std::string_view text) { return ParsePoint(text.substr(0, text.find(m::kColourSeparator)), text); }
+Point ParseComparedPoint(std::string_view text) { return ParsePoint(m::SplitPixel(text).point, text); }
+
+// Why a click or keys reached nothing.
+std::string NothingThere(std::string_view what, std::string_view window, const std::string& control) {
+  return std::string(what) + Quoted(window) + (control.empty() ? "" : " (control " + Quoted(control) + ")") +
+         ": no such window or control, or another window covers it";
+}
 
 std::string FileNameOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -111,132 +117,163 @@ std::string FileNameOf(std::string_view path) {
 
 ActionExecutor::ActionExecutor(Services services, int maxNesting) : services_(services), maxNesting_(maxNesting) {}
 
-void ActionExecutor::Execute(const model::Columns& c, StopSignal& stop, int depth) {
-  Execute(c[m::lvKeyBoard], c[m::lvX], c[m::lvY], c[m::lvButton], c[m::lvTitle], c[m::lvFilter], c[m::lvClass],
-          c[m::lvPress], c[m::lvDelay], c[m::lvNote], stop, depth);
+void ActionExecutor::Execute(const model::Columns& columns, StopSignal& stop, int depth) {
+  perform(m::LineText(columns), stop, depth);
 }
 
 void ActionExecutor::Execute(std::string_view lvKeyBoard, std::string_view lvX, std::string_view lvY,
                              std::string_view lvButton, std::string_view lvTitle, std::string_view lvFilter,
                              std::string_view lvClass, std::string_view lvPress, std::string_view lvDelay,
                              std::string_view lvNote, StopSignal& stop, int depth) {
-  auto& library = services_.library;
-  const InterruptScope interrupt(library, stop, depth == 0);
+  perform(m::LineText(m::LineText::Views{lvKeyBoard, lvX, lvY, lvButton, lvDelay, lvTitle, lvPress, lvClass, lvFilter,
+                                         lvNote}),
+          stop, depth);
+}
 
-  if (lvFilter == m::kCategoryClick || lvFilter == m::kCategorySend) {
-    const bool click = lvFilter == m::kCategoryClick;
-    if (lvTitle == m::kCaptureModeMarker) {
-      if (!click) {
-        std::lock_guard lock(actionLock_);
-        library.AU3_Send(lvKeyBoard, 0);
-      } else if (lvButton == m::kWheelUp || lvButton == m::kWheelDown) {
-        std::lock_guard lock(actionLock_);
-        library.AU3_MouseWheel(lvButton == m::kWheelUp ? "Up" : "Down", 2);
-      } else {
-        const int count = ParseClickCount(lvButton);
-        const int x = ParseInt(lvX);
-        const int y = ParseInt(lvY);
-        std::lock_guard lock(actionLock_);
-        library.AU3_MouseClick(ButtonFromClickType(lvButton), x, y, count, 0);
-      }
-      return;
-    }
-    const std::string control = ControlFromIdentifier(lvClass);
-    int done = 0;
-    if (click) {
-      const int count = ParseClickCount(lvButton);
-      const int x = ParseInt(lvX);
-      const int y = ParseInt(lvY);
+void ActionExecutor::perform(const m::LineText& line, StopSignal& stop, int depth) {
+  const InterruptScope interrupt(services_.library, stop, depth == 0);
+  if (line.category() == m::kCategoryClick) {
+    click(m::ClickLine::from(line), stop);
+  } else if (line.category() == m::kCategorySend) {
+    send(m::SendLine::from(line), stop);
+  } else {
+    windowLine(line, stop, depth);
+  }
+}
+
+void ActionExecutor::click(const m::ClickLine& line, StopSignal& stop) {
+  auto& library = services_.library;
+  if (line.onScreen()) {
+    if (line.wheel()) {
       std::lock_guard lock(actionLock_);
-      done = library.AU3_ControlClick(lvTitle, "", control, ButtonFromClickType(lvButton), count, x, y);
+      library.AU3_MouseWheel(line.type == m::kWheelUp ? "Up" : "Down", 2);
     } else {
+      const int count = ParseClickCount(line.type);
+      const int x = ParseInt(line.x);
+      const int y = ParseInt(line.y);
       std::lock_guard lock(actionLock_);
-      done = library.AU3_ControlSend(lvTitle, "", control, lvKeyBoard, 0);
-    }
-    // A click or keys that went nowhere fail the line: a run that goes on
-    // would say it finished with nothing done.
-    if (done == 0 && !stop.requested()) {
-      throw Error(std::string(click ? "Cannot click in " : "Cannot send keys to ") + Quoted(lvTitle) +
-                  (control.empty() ? "" : " (control " + Quoted(control) + ")") +
-                  ": no such window or control, or another window covers it");
+      library.AU3_MouseClick(ButtonFromClickType(line.type), x, y, count, 0);
     }
     return;
   }
-
-  if (lvKeyBoard == m::kCloseWindow) {
+  const std::string control = ControlFromIdentifier(line.control);
+  const int count = ParseClickCount(line.type);
+  const int x = ParseInt(line.x);
+  const int y = ParseInt(line.y);
+  int done = 0;
+  {
     std::lock_guard lock(actionLock_);
-    library.AU3_WinClose(lvX, "");
-  } else if (lvKeyBoard == m::kColorPixel) {
-    CheckColorPixel(lvX, lvY, lvButton, lvDelay, lvTitle, lvClass, lvNote, stop, depth);
-  } else if (lvKeyBoard == m::kRunScript) {
-    const int runs = ParseInt(lvY);
+    done = library.AU3_ControlClick(line.window, "", control, ButtonFromClickType(line.type), count, x, y);
+  }
+  // A click that went nowhere fails the line: a run that goes on would say
+  // it finished with nothing done.
+  if (done == 0 && !stop.requested()) throw Error(NothingThere("Cannot click in ", line.window, control));
+}
+
+void ActionExecutor::send(const m::SendLine& line, StopSignal& stop) {
+  auto& library = services_.library;
+  if (line.onScreen()) {
+    std::lock_guard lock(actionLock_);
+    library.AU3_Send(line.keys, 0);
+    return;
+  }
+  const std::string control = ControlFromIdentifier(line.control);
+  int done = 0;
+  {
+    std::lock_guard lock(actionLock_);
+    done = library.AU3_ControlSend(line.window, "", control, line.keys, 0);
+  }
+  if (done == 0 && !stop.requested()) throw Error(NothingThere("Cannot send keys to ", line.window, control));
+}
+
+void ActionExecutor::windowLine(const m::LineText& line, StopSignal& stop, int depth) {
+  auto& library = services_.library;
+  const std::string_view keyword = line.keyword();
+  if (keyword == m::kColorPixel) {
+    CheckColorPixel(line, stop, depth);
+  } else if (keyword == m::kRunScript) {
+    const m::RunScriptLine run = m::RunScriptLine::from(line);
+    const int runs = ParseInt(run.runs);
     for (int k = 0; k < runs && !stop.requested(); ++k) {
       if (k > 0) {
-        const int pause = ParseInt(lvDelay);
+        const int pause = ParseInt(run.wait);
         if (pause > 0 && !services_.clock.sleepFor(pause, stop)) return;
       }
-      RunScriptFile(std::string(lvX), stop, depth + 1);
+      RunScriptFile(run.path, stop, depth + 1);
     }
-  } else if (lvKeyBoard == m::kWaitWindow) {
+  } else if (keyword == m::kWaitWindow) {
+    const m::WaitWindowLine wait = m::WaitWindowLine::from(line);
     // A wait, not an action: other runs' lines go on meanwhile.
-    library.AU3_WinWait(lvX, "", ParseInt(lvY));
-  } else if (lvKeyBoard == m::kMoveWindow) {
-    const int x = ParseInt(lvY);
-    const int y = ParseInt(lvButton);
-    const int width = ParseInt(lvTitle);
-    const int height = ParseInt(lvPress);
+    library.AU3_WinWait(wait.window, "", ParseInt(wait.timeout));
+  } else if (keyword == m::kMoveWindow) {
+    const m::MoveWindowLine move = m::MoveWindowLine::from(line);
+    const int x = ParseInt(move.x);
+    const int y = ParseInt(move.y);
+    const int width = ParseInt(move.width);
+    const int height = ParseInt(move.height);
     std::lock_guard lock(actionLock_);
-    if (library.AU3_WinMove(lvX, "", x, y, width, height) == 0 && !stop.requested()) {
-      throw Error("Cannot move " + Quoted(lvX) + ": no such window");
+    if (library.AU3_WinMove(move.window, "", x, y, width, height) == 0 && !stop.requested()) {
+      throw Error("Cannot move " + Quoted(move.window) + ": no such window");
     }
-  } else if (lvKeyBoard == m::kActivateWindow) {
-    // Keys that follow would go to whatever window has the focus.
-    std::lock_guard lock(actionLock_);
-    if (library.AU3_WinActivate(lvX, "") == 0 && !stop.requested()) {
-      throw Error("Cannot activate " + Quoted(lvX) + ": no such window, or the window manager kept it back");
-    }
-  } else if (lvKeyBoard == m::kIfExistWindow) {
-    const bool found = services_.desktop.findWindowByTitle(lvX) != platform::kNoWindow;
-    const std::string_view script = found ? lvY : lvButton;
-    if (!script.empty()) RunScriptFile(std::string(script), stop, depth + 1);
-  } else if (lvKeyBoard == m::kOpenFile || lvKeyBoard == m::kOpenSite) {
-    // Throws when nothing could be started: the line fails with the reason.
-    std::lock_guard lock(actionLock_);
-    services_.shell.open(std::string(lvX));
-  } else if (lvKeyBoard == m::kCopyFile) {
-    const std::string destination = std::string(lvY) + "/" + FileNameOf(lvX);
+  } else if (keyword == m::kIfExistWindow || keyword == m::kIfExistFile) {
+    const m::BranchLine branch = m::BranchLine::from(line);
+    const bool found = keyword == m::kIfExistWindow
+                           ? services_.desktop.findWindowByTitle(branch.subject) != platform::kNoWindow
+                           : services_.files.isRegularFile(branch.subject);
+    const std::string& script = found ? branch.then : branch.otherwise;
+    if (!script.empty()) RunScriptFile(script, stop, depth + 1);
+  } else if (keyword == m::kCopyFile) {
+    const m::CopyFileLine copy = m::CopyFileLine::from(line);
+    const std::string destination = copy.folder + "/" + FileNameOf(copy.source);
     std::lock_guard lock(actionLock_);
     // A copy that fails says why; one cut short by Stop is no failure.
     try {
-      services_.files.copyFile(std::string(lvX), destination, stop);
+      services_.files.copyFile(copy.source, destination, stop);
     } catch (const Error&) {
       if (!stop.requested()) throw;
     }
-  } else if (lvKeyBoard == m::kDeleteFile) {
-    // A file that is not there is as good as deleted.
-    const std::string path(lvX);
+  } else {
+    targetLine(m::ActionLine::from(line), stop);
+  }
+}
+
+void ActionExecutor::targetLine(const m::ActionLine& line, StopSignal& stop) {
+  auto& library = services_.library;
+  const std::string_view keyword = line.keyword;
+  const std::string& target = line.target;
+  if (keyword == m::kCloseWindow) {
     std::lock_guard lock(actionLock_);
-    if (!services_.files.deleteFile(path) && services_.files.isRegularFile(path)) {
-      throw Error("Cannot delete " + Quoted(path));
+    library.AU3_WinClose(target, "");
+  } else if (keyword == m::kActivateWindow) {
+    // Keys that follow would go to whatever window has the focus.
+    std::lock_guard lock(actionLock_);
+    if (library.AU3_WinActivate(target, "") == 0 && !stop.requested()) {
+      throw Error("Cannot activate " + Quoted(target) + ": no such window, or the window manager kept it back");
     }
-  } else if (lvKeyBoard == m::kIfExistFile) {
-    const bool found = services_.files.isRegularFile(std::string(lvX));
-    const std::string_view script = found ? lvY : lvButton;
-    if (!script.empty()) RunScriptFile(std::string(script), stop, depth + 1);
-  } else if (lvKeyBoard == m::kClearClipboard) {
+  } else if (keyword == m::kOpenFile || keyword == m::kOpenSite) {
+    // Throws when nothing could be started: the line fails with the reason.
+    std::lock_guard lock(actionLock_);
+    services_.shell.open(target);
+  } else if (keyword == m::kDeleteFile) {
+    // A file that is not there is as good as deleted.
+    std::lock_guard lock(actionLock_);
+    if (!services_.files.deleteFile(target) && services_.files.isRegularFile(target)) {
+      throw Error("Cannot delete " + Quoted(target));
+    }
+  } else if (keyword == m::kClearClipboard) {
     std::lock_guard lock(actionLock_);
     library.AU3_ClipPut("");
-  } else if (lvKeyBoard == m::kPutClipboard) {
+  } else if (keyword == m::kPutClipboard) {
     std::lock_guard lock(actionLock_);
-    library.AU3_ClipPut(lvX);
-  } else if (lvKeyBoard == m::kPasteFromClipboard) {
+    library.AU3_ClipPut(target);
+  } else if (keyword == m::kPasteFromClipboard) {
     std::lock_guard lock(actionLock_);
     library.AU3_Send("^v", 0);
-  } else if (lvKeyBoard == m::kShowMessage) {
+  } else if (keyword == m::kShowMessage) {
     // Modal: other runs' lines go on while it is open.
-    services_.messages.showMessage(lvX);
-  } else if (lvKeyBoard == m::kShutDown) {
-    ShutdownByName(lvX);
+    services_.messages.showMessage(target);
+  } else if (keyword == m::kShutDown) {
+    ShutdownByName(target);
   }
 }
 
@@ -270,11 +307,10 @@ void ActionExecutor::RunScriptFile(const std::string& path, StopSignal& stop, in
       // The caption is the line number; the columns follow.
       const m::ScriptLine& line = (*lines)[k];
       if (!line.complete()) throw Error(m::ListIndexOutOfBounds(line.columnCount()));
-      const auto col = [&line](int column) { return line.column(column); };
-      const int wait = ParseInt(col(m::lvDelay));
+      const m::LineText text(line);
+      const int wait = ParseInt(text[m::lvDelay]);
       if (wait > 0 && !services_.clock.sleepFor(wait, stop)) return;
-      Execute(col(m::lvKeyBoard), col(m::lvX), col(m::lvY), col(m::lvButton), col(m::lvTitle), col(m::lvFilter),
-              col(m::lvClass), col(m::lvPress), col(m::lvDelay), col(m::lvNote), stop, depth);
+      perform(text, stop, depth);
     } catch (const LineError& e) {
       std::vector<Location> where{here};
       where.insert(where.end(), e.where().begin(), e.where().end());
@@ -285,47 +321,57 @@ void ActionExecutor::RunScriptFile(const std::string& path, StopSignal& stop, in
   }
 }
 
-void ActionExecutor::CheckColorPixel(std::string_view lvX, std::string_view lvY, std::string_view lvButton,
-                                     std::string_view lvDelay, std::string_view lvTitle, std::string_view lvClass,
-                                     std::string_view lvNote, StopSignal& stop, int depth) {
+void ActionExecutor::CheckColorPixel(const m::LineText& line, StopSignal& stop, int depth) {
   auto& desktop = services_.desktop;
   auto& clock = services_.clock;
-  const int wait = ParseInt(lvDelay);
+  const int wait = ParseInt(line[m::lvDelay]);
   if (wait > 0 && !clock.sleepFor(wait, stop)) return;
 
   const auto windowTitled = [&desktop](std::string_view title) {
     return title.empty() ? platform::kNoWindow : desktop.findWindowByTitle(title);
   };
-  const auto runIfSet = [&](std::string_view script) {
-    if (!script.empty()) RunScriptFile(std::string(script), stop, depth + 1);
+  const auto runIfSet = [&](const std::string& script) {
+    if (!script.empty()) RunScriptFile(script, stop, depth + 1);
   };
 
-  if (lvClass == m::kColorCondition) {
-    const WindowId window = windowTitled(lvNote);
-    const auto [point, colour] = ParsePointAndColour(lvX);
-    const bool same = desktop.readPixel(point, window) == colour;
-    runIfSet(same ? lvY : lvButton);
-  } else if (lvClass == m::kColorCompare) {
-    const std::size_t bar = lvNote.find('|');
-    const WindowId first = windowTitled(lvNote.substr(0, bar));
-    const WindowId second = windowTitled(bar == std::string_view::npos ? std::string_view() : lvNote.substr(bar + 1));
-    const Point a = ParseComparedPoint(lvX);
-    const Point b = ParseComparedPoint(lvButton);
-    if (lvY != m::kCompareEqual && lvY != m::kCompareDiffer) return;
-    const bool same = desktop.readPixel(a, first) == desktop.readPixel(b, second);
-    if (same == (lvY == m::kCompareEqual)) runIfSet(lvTitle);
-  } else if (lvClass == m::kColorWait) {
-    const WindowId window = windowTitled(lvNote);
-    const auto [point, colour] = ParsePointAndColour(lvX);
-    const auto timeout = static_cast<std::uint32_t>(std::max(ParseInt(lvButton), 0));
-    const std::uint32_t start = clock.tickCount();
-    // Unsigned difference: a wrap of the tick count does no harm.
-    while (static_cast<std::uint32_t>(clock.tickCount() - start) <= timeout) {
-      if (!clock.sleepFor(100, stop)) return;
-      if (desktop.readPixel(point, window) == colour) {
-        runIfSet(lvY);
-        return;
+  const std::optional<m::ColourForm> form = m::ColourFormOf(line);
+  if (!form) return;
+  switch (*form) {
+    case m::ColourForm::Condition: {
+      const m::ColourConditionLine condition = m::ColourConditionLine::from(line);
+      const WindowId window = windowTitled(condition.window);
+      const auto [point, colour] = ParsePointAndColour(condition.pixel);
+      const bool same = desktop.readPixel(point, window) == colour;
+      runIfSet(same ? condition.then : condition.otherwise);
+      break;
+    }
+    case m::ColourForm::Compare: {
+      const m::ColourCompareLine compare = m::ColourCompareLine::from(line);
+      const auto [firstTitle, secondTitle] = m::SplitPair(compare.windows);
+      const WindowId first = windowTitled(firstTitle);
+      const WindowId second = windowTitled(secondTitle);
+      const Point a = ParseComparedPoint(compare.first);
+      const Point b = ParseComparedPoint(compare.second);
+      if (compare.comparison != m::kCompareEqual && compare.comparison != m::kCompareDiffer) return;
+      const bool same = desktop.readPixel(a, first) == desktop.readPixel(b, second);
+      if (same == (compare.comparison == m::kCompareEqual)) runIfSet(compare.script);
+      break;
+    }
+    case m::ColourForm::Wait: {
+      const m::ColourWaitLine waitFor = m::ColourWaitLine::from(line);
+      const WindowId window = windowTitled(waitFor.window);
+      const auto [point, colour] = ParsePointAndColour(waitFor.pixel);
+      const auto timeout = static_cast<std::uint32_t>(std::max(ParseInt(waitFor.timeout), 0));
+      const std::uint32_t start = clock.tickCount();
+      // Unsigned difference: a wrap of the tick count does no harm.
+      while (static_cast<std::uint32_t>(clock.tickCount() - start) <= timeout) {
+        if (!clock.sleepFor(100, stop)) return;
+        if (desktop.readPixel(point, window) == colour) {
+          runIfSet(waitFor.script);
+          return;
+        }
       }
+      break;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/Error.h"
+#include "model/LineViews.h"
 #include "model/ScriptLine.h"
 #include "platform/StopSignal.h"
 #include "run/Services.h"
@@ -61,14 +62,20 @@ class ActionExecutor {
   void Execute(const model::Columns& columns, platform::StopSignal& stop, int depth = 0);
 
   void RunScriptFile(const std::string& path, platform::StopSignal& stop, int depth);
-  void CheckColorPixel(std::string_view lvX, std::string_view lvY, std::string_view lvButton, std::string_view lvDelay,
-                       std::string_view lvTitle, std::string_view lvClass, std::string_view lvNote,
-                       platform::StopSignal& stop, int depth);
+  // A COLOR PIXEL line, in any of its three forms.
+  void CheckColorPixel(const model::LineText& line, platform::StopSignal& stop, int depth);
   void ShutdownByName(std::string_view name);
 
   Services& services() noexcept { return services_; }
 
  private:
+  void perform(const model::LineText& line, platform::StopSignal& stop, int depth);
+  void click(const model::ClickLine& line, platform::StopSignal& stop);
+  void send(const model::SendLine& line, platform::StopSignal& stop);
+  void windowLine(const model::LineText& line, platform::StopSignal& stop, int depth);
+  // The lines of one target (ActionLine).
+  void targetLine(const model::ActionLine& line, platform::StopSignal& stop);
+
   Services services_;
   int maxNesting_;
   std::recursive_mutex actionLock_;

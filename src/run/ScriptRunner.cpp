@@ -41,7 +41,8 @@ ScriptRunner::ScriptRunner(ActionExecutor& executor, UiBridge& bridge, std::shar
       source_(std::move(source)),
       observer_(observer),
       settings_(std::move(settings)),
-      runs_(runs) {}
+      runs_(runs),
+      repeatCount_(settings_.repeatCount) {}
 
 ScriptRunner::~ScriptRunner() {
   stop_.request();
@@ -78,40 +79,53 @@ void ScriptRunner::join() {
 bool ScriptRunner::finished() const noexcept { return finished_.load(std::memory_order_acquire); }
 
 namespace {
-
 constexpr int kPassPauseMs = 5;
-
-// What one trip to the UI thread brings back for a line.
-struct LineRead {
-  enum class Outcome { Read, Closed, Failed } outcome = Outcome::Read;
-  model::Columns columns;
-  std::string reason;
-};
-
 }  // namespace
 
 void ScriptRunner::execute() {
+  std::optional<RunEnd> end;
+  // 64 bits: an endless run or a repeat count of INT_MAX never wraps it.
+  for (std::int64_t number = 1; !end; ++number) {
+    end = pass(number);
+    if (!end) end = interval();
+  }
+  if (*end == RunEnd::Finished && stop_.requested()) end = RunEnd::Stopped;
+  finish(*end);
+}
+
+RunEnd ScriptRunner::fail(int line, std::string reason, std::vector<Location> where) {
+  failure_ = RunFailure{line, std::move(reason), std::move(where)};
+  return RunEnd::Failed;
+}
+
+std::optional<RunEnd> ScriptRunner::pass(std::int64_t number) {
   platform::Clock& clock = executor_.services().clock;
-  RunEnd end = RunEnd::Finished;
-  std::optional<RunFailure> failure;
-  const auto fail = [&](int line, std::string reason, std::vector<Location> where = {}) {
-    end = RunEnd::Failed;
-    failure = RunFailure{line, std::move(reason), std::move(where)};
-  };
-  const auto failInterval = [&](std::string reason) {
-    fail(0, std::move(reason));
-    failure->inInterval = true;
-  };
+  if (!clock.sleepFor(kPassPauseMs, stop_)) return RunEnd::Stopped;
+  if (settings_.currentRepeatCount) {
+    const bool read = bridge_.invoke(
+        [this] {
+          try {
+            repeatCount_ = settings_.currentRepeatCount();
+          } catch (const std::exception&) {
+            // The count stays what it was.
+          }
+        },
+        &stop_);
+    if (!read) return RunEnd::Stopped;
+  }
+  if (repeatCount_ >= 0 && number > repeatCount_) return RunEnd::Finished;
 
   const int first = settings_.firstLine;
   const int last = settings_.lastLine;
   const int total = last - first + 1;
-  LineRead read;
+  // What one trip to the UI thread brings back for a line.
+  enum class Read { Line, Closed, Failed } outcome = Read::Line;
+  std::string reason;
   int index = first;
   // One trip per line: progress, then the line's columns, read when reached.
-  const std::function<void()> readLine = [this, &read, &index, first, total] {
+  const std::function<void()> readLine = [&] {
     if (!source_->available()) {
-      read.outcome = LineRead::Outcome::Closed;
+      outcome = Read::Closed;
       return;
     }
     try {
@@ -120,103 +134,62 @@ void ScriptRunner::execute() {
       if (line == nullptr) throw Error(model::ListIndexOutOfBounds(index));
       // Assigned column by column: the record's strings keep their buffers
       // from line to line. A missing column throws its index.
-      for (int k = 0; k < model::kColumnCount; ++k) read.columns[static_cast<std::size_t>(k)] = line->column(k);
-      read.outcome = LineRead::Outcome::Read;
+      for (int k = 0; k < model::kColumnCount; ++k) columns_[static_cast<std::size_t>(k)] = line->column(k);
+      outcome = Read::Line;
     } catch (const std::exception& e) {
-      read.outcome = LineRead::Outcome::Failed;
-      read.reason = e.what();
+      outcome = Read::Failed;
+      reason = e.what();
     }
   };
-
-  int repeatCount = settings_.repeatCount;
-  const std::function<void()> readRepeatCount = [this, &repeatCount] {
+  for (index = first; index <= last; ++index) {
+    if (!bridge_.invoke(readLine, &stop_)) return RunEnd::Stopped;
+    if (outcome == Read::Closed) return RunEnd::ScriptClosed;
+    const int position = index + 1;
+    if (outcome == Read::Failed) return fail(position, reason);
     try {
-      repeatCount = settings_.currentRepeatCount();
-    } catch (const std::exception&) {
-      // The count stays what it was.
+      const int wait = ParseInt(columns_[model::lvDelay]);
+      if (wait > 0 && !clock.sleepFor(wait, stop_)) return RunEnd::Stopped;
+      executor_.Execute(columns_, stop_);
+    } catch (const LineError& e) {
+      return fail(position, e.reason(), e.where());
+    } catch (const std::exception& e) {
+      return fail(position, e.what());
     }
-  };
-  // 64 bits: an endless run or a repeat count of INT_MAX never wraps it.
-  for (std::int64_t pass = 1; end == RunEnd::Finished; ++pass) {
-    if (!clock.sleepFor(kPassPauseMs, stop_)) {
-      end = RunEnd::Stopped;
-      break;
-    }
-    if (settings_.currentRepeatCount && !bridge_.invoke(readRepeatCount, &stop_)) {
-      end = RunEnd::Stopped;
-      break;
-    }
-    if (repeatCount >= 0 && pass > repeatCount) break;
+    if (stop_.requested()) return RunEnd::Stopped;
+  }
+  return std::nullopt;
+}
 
-    for (index = first; index <= last; ++index) {
-      if (!bridge_.invoke(readLine, &stop_)) {
-        end = RunEnd::Stopped;
-        break;
-      }
-      if (read.outcome == LineRead::Outcome::Closed) {
-        end = RunEnd::ScriptClosed;
-        break;
-      }
-      const int position = index + 1;
-      if (read.outcome == LineRead::Outcome::Failed) {
-        fail(position, read.reason);
-        break;
-      }
-      try {
-        const int wait = ParseInt(read.columns[model::lvDelay]);
-        if (wait > 0 && !clock.sleepFor(wait, stop_)) {
-          end = RunEnd::Stopped;
-          break;
+std::optional<RunEnd> ScriptRunner::interval() {
+  // Read afresh at the end of every pass, the last included.
+  std::string text;
+  std::string error;
+  const bool read = bridge_.invoke(
+      [this, &text, &error] {
+        try {
+          text = settings_.intervalText();
+        } catch (const std::exception& e) {
+          error = e.what();
         }
-        executor_.Execute(read.columns, stop_);
-      } catch (const LineError& e) {
-        fail(position, e.reason(), e.where());
-        break;
-      } catch (const std::exception& e) {
-        fail(position, e.what());
-        break;
-      }
-      if (stop_.requested()) {
-        end = RunEnd::Stopped;
-        break;
-      }
-    }
-    if (end != RunEnd::Finished) break;
-
-    // The interval is read afresh at the end of every pass, the last included.
-    std::string interval;
-    std::string intervalError;
-    const bool ran = bridge_.invoke(
-        [this, &interval, &intervalError] {
-          try {
-            interval = settings_.intervalText();
-          } catch (const std::exception& e) {
-            intervalError = e.what();
-          }
-        },
-        &stop_);
-    if (!ran) {
-      end = RunEnd::Stopped;
-      break;
-    }
-    if (!intervalError.empty()) {
-      failInterval(intervalError);
-      break;
-    }
-    if (!interval.empty()) {
-      const auto ms = TryParseInt(interval);
-      if (!ms) {
-        failInterval(InvalidIntegerMessage(interval));
-        break;
-      }
-      if (!clock.sleepFor(*ms, stop_)) {
-        end = RunEnd::Stopped;
-        break;
-      }
+      },
+      &stop_);
+  if (!read) return RunEnd::Stopped;
+  std::optional<RunEnd> failed;
+  if (!error.empty()) {
+    failed = fail(0, std::move(error));
+  } else if (!text.empty()) {
+    const auto ms = TryParseInt(text);
+    if (!ms) {
+      failed = fail(0, InvalidIntegerMessage(text));
+    } else if (!executor_.services().clock.sleepFor(*ms, stop_)) {
+      return RunEnd::Stopped;
     }
   }
-  if (end == RunEnd::Finished && stop_.requested()) end = RunEnd::Stopped;
+  if (failed) failure_->inInterval = true;
+  return failed;
+}
 
+void ScriptRunner::finish(RunEnd end) {
   // Nothing the run held down (a {CTRLDOWN} before a long wait) stays down
   // after it, unless another run still goes on and may hold it itself.
   if (runs_ == nullptr || runs_->remove(this)) {
@@ -226,7 +199,7 @@ void ScriptRunner::execute() {
       // The run is over all the same.
     }
   }
-  const RunFailure* reported = failure ? &*failure : nullptr;
+  const RunFailure* reported = failure_ ? &*failure_ : nullptr;
   bool destroyed = false;
   destroyedWhileEnding_ = &destroyed;
   bridge_.invoke(

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -112,7 +114,16 @@ class ScriptRunner {
   platform::StopSignal& stopSignal() noexcept { return stop_; }
 
  private:
+  // The worker's whole run: passes and intervals until one of them ends it, then the end.
   void execute();
+  // Pass `number` (from 1): the pause before it, the repeat count, the lines.
+  // nullopt: the run goes on.
+  std::optional<RunEnd> pass(std::int64_t number);
+  // The interval after a pass; nullopt: the run goes on.
+  std::optional<RunEnd> interval();
+  // Releases what the run held and tells the observer.
+  void finish(RunEnd end);
+  RunEnd fail(int line, std::string reason, std::vector<Location> where = {});
 
   ActionExecutor& executor_;
   UiBridge& bridge_;
@@ -121,6 +132,10 @@ class ScriptRunner {
   RunSettings settings_;
   RunSet* runs_;
   platform::StopSignal stop_;
+  int repeatCount_;
+  // The line being played, copied from the script when it is reached.
+  model::Columns columns_;
+  std::optional<RunFailure> failure_;
   // Set when the runner is destroyed: the last call into the UI is dropped.
   platform::StopSignal abandon_;
   std::atomic<bool> finished_{false};

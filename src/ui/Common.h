@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QFile>
 #include <QFont>
 #include <QLayout>
 #include <QString>
+#include <string>
 #include <string_view>
 
 // Small helpers every window of the program shares.
@@ -13,6 +15,14 @@ namespace quenvale::ui {
 inline QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A file name as the core takes it (the bytes of the local file system) and back.
+inline std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+inline QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Tab and menu texts take "&" as a keyboard mark; a caption or path shows it as typed.
+inline QString EscapeMnemonic(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+inline QString UnescapeMnemonic(QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); }
 
 // The program's font family at a pixel height.
 inline QFont TahomaFont(int pixels, bool bold = false) {

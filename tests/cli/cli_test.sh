@@ -9,6 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/private_display.sh"
 run() {
   "$program" "$@" >"$work/out" 2>"$work/err"
   status=$?
@@ -253,6 +254,45 @@ case_real_run_without_a_display_fails() {
   expect_err "quenvale-play: Cannot open the X display ':4242.0'"
 }
 
+# A NUL in a field (through "%00") must not shorten a path, a program or a
+# text: each line fails naming itself, and no decoy is touched.
+nul_cases() {  # OPTIONS...: play every case with them
+  mkdir -p "$work/dest" "$work/bin"
+  printf 'decoy' >"$work/victim"
+  printf '#!/bin/sh\nprintf started >"%s/started"\n' "$work" >"$work/bin/tool"
+  chmod +x "$work/bin/tool"
+  # A sub-script that deletes the decoy: what a shortened sub-script path would run.
+  printf '1</>DELETE FILE</>%s/victim</></></>0</></></></>File</></>\r\n' "$work" >"$work/sub.ini"
+  local cases=(
+    "DELETE FILE</><%>$work/victim%00.bak</>"
+    "COPY FILE</><%>$work/victim%00.bak</>$work/dest"
+    "COPY FILE</>$work/victim</><%>$work/copy%00"
+    "RUN SCRIPT</><%>$work/sub.ini%00.bak</>1"
+    "[IF]EXIST FILE</><%>$work/victim%00.bak</>$work/sub.ini"
+    "OPEN FILE</><%>$work/bin/tool%00.txt</>"
+    "PUT CLIPBOARD</><%>Xin%00chào</>"
+  )
+  local i=0 line
+  for line in "${cases[@]}"; do
+    i=$((i + 1))
+    printf '1</>%s</></>0</></></></>File</></>\r\n' "$line" >"$work/nul$i.ini"
+    run "$@" "$work/nul$i.ini"
+    expect_status 1
+    grep -qx "quenvale-play: $work/nul$i.ini:1: Cannot use \".*\\\\u0000.*\": it holds a NUL character (U+0000)" "$work/err" ||
+      fail "case $i ($line): stderr '$(cat "$work/err")'"
+    [[ "$(cat "$work/victim")" == decoy ]] || fail "case $i ($line): the decoy was deleted"
+    [[ ! -e $work/copy && ! -e $work/dest/victim && ! -e $work/started ]] || fail "case $i ($line): something was made"
+  done
+  # Keys: nothing of the line is typed.
+  printf '1</><%%>ab%%00c</></></></>0</>Chế độ chiếm chuột</></></>Send</></>\r\n' >"$work/keys.ini"
+  run "$@" "$work/keys.ini"
+  expect_status 1
+  expect_err "quenvale-play: $work/keys.ini:1: Cannot use \"ab\\u0000c\": it holds a NUL character (U+0000)"
+}
+case_dry_run_nul_in_a_field_touches_nothing() {
+  nul_cases --dry-run
+}
+
 # --- On a display (label x11): the real backend, no window touched but the player's own waits.
 case_x11_plays_and_prints_messages() {
   printf '1</>SHOW MESSAGE</>Xin chào</></></>0</></></></>Window</></>\n2</>WAIT WINDOW</>No such window 7f3a</>200</></>0</></></></>Window</></>\n3</>SHOW MESSAGE</>xong</></></>0</></></></>Window</></>\n' >"$work/show.ini"
@@ -320,6 +360,39 @@ case_x11_closed_standard_descriptors() {
   status=$?
   expect_status 0
   [[ "$(cat "$work/out")" == "Xin chào" ]] || fail "stdout '$(cat "$work/out")'"
+}
+
+case_x11_nul_in_a_field_touches_nothing() {
+  nul_cases
+}
+
+# A private display, taken away in the middle of a run: the player says so
+# and ends with status 1 at once, instead of hanging with its signals blocked.
+case_x11_lost_display_ends_the_run() {
+  local long
+  long=$(head -c 200000 /dev/zero | tr '\0' 'a')
+  # In a wait before keys; in the middle of long typing.
+  printf '1</>SHOW MESSAGE</>ready</></></>0</></></></>Window</></>\r\n2</>abc</></></></>5000</>Chế độ chiếm chuột</></></>Send</></>\r\n' \
+    >"$work/wait.ini"
+  printf '1</>SHOW MESSAGE</>ready</></></>0</></></></>Window</></>\r\n2</>%s</></></></>0</>Chế độ chiếm chuột</></></>Send</></>\r\n' \
+    "$long" >"$work/typing.ini"
+  local script
+  for script in wait typing; do
+    start_private_display || fail "no private Xvfb could be started"
+    local display=$DISPLAY
+    "$program" "$work/$script.ini" >"$work/out" 2>"$work/err" &
+    local pid=$!
+    for _ in $(seq 200); do
+      [[ -s $work/out ]] && break
+      sleep 0.05
+    done
+    [[ "$(cat "$work/out")" == ready ]] || { kill $xvfb_pid $pid; fail "$script: the player did not start: $(cat "$work/err")"; }
+    [[ $script == typing ]] && sleep 0.3
+    # A player that hangs fails the case (it used to wait for ever).
+    take_display_away $pid
+    expect_status 1
+    expect_err "quenvale-play: Lost the connection to the X display '$display'"
+  done
 }
 
 name=case_$3

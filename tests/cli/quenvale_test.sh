@@ -174,4 +174,40 @@ case $2 in
     [[ -n $shown ]] || fail "no X11 window: $(cat "$err")"
     [[ $(grep -c 'XWayland' "$err") == 1 ]] || fail "not said once: $(cat "$err")"
     ;;
+  lost)
+    # The display goes away under the window: every run stops, the unsaved
+    # script is kept as on SIGTERM, and the program ends with status 1 (it
+    # must not hang, nor be ended by Xlib or Qt without keeping anything).
+    dir=$(mktemp -d)
+    trap 'rm -f "$out" "$err"; rm -rf "$dir"' EXIT
+    printf '\xef\xbb\xbf1</>SHOW MESSAGE</>a</></></>60000</></></></>Window</></>\r\n2</>SHOW MESSAGE</>b</></></>0</></></></>Window</></>\r\n' \
+      >"$dir/two.ini"
+    source "$(dirname "$0")/private_display.sh"
+    start_private_display || fail "no private Xvfb could be started"
+    "$program" --new-instance --config-dir "$dir/config" "$dir/two.ini" >"$out" 2>"$err" &
+    pid=$!
+    window=
+    for _ in $(seq 100); do
+      window=$(xdotool search --onlyvisible --pid "$pid" --name '^Quenvale' 2>/dev/null | head -n1)
+      [[ -n $window ]] && break
+      sleep 0.1
+    done
+    [[ -n $window ]] || { kill $xvfb_pid $pid; fail "no window: $(cat "$err")"; }
+    # Delete in the script list with no line selected marks the tab changed
+    # (as the command always did); then F5 plays it: a run in its 60 s wait.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + 500)) $((Y + 300)) click 1
+    sleep 0.5
+    xdotool key Delete
+    sleep 0.5
+    xdotool key F5
+    sleep 2
+    take_display_away $pid
+    [[ $status == 1 ]] || fail "exit status $status: $(cat "$err")"
+    grep -qx "quenvale: Lost the connection to the X display '$DISPLAY'" "$err" || fail "stderr: $(cat "$err")"
+    kept=("$dir"/config/unsaved/two.ini-*-2.ini)
+    [[ -f ${kept[0]} ]] || fail "no unsaved copy: $(cat "$err")"
+    grep -qx "quenvale: unsaved \"two.ini\" kept in ${kept[0]}" "$err" || fail "stderr: $(cat "$err")"
+    cmp -s "${kept[0]}" "$dir/two.ini" || fail "the copy is not the script: $(cat "${kept[0]}")"
+    ;;
 esac

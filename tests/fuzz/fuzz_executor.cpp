@@ -31,12 +31,16 @@ constexpr int kStopAfterReads = 2000;
 class MemoryFiles final : public quenvale::platform::FileSystem {
  public:
   MemoryFiles(std::string sub, StopSignal& stop) : sub_(std::move(sub)), stop_(stop) {}
-  bool isRegularFile(const std::string& path) override { return path == "sub.ini"; }
-  bool copyFile(const std::string& from, const std::string&, StopSignal&) override { return from == "sub.ini"; }
-  bool deleteFile(const std::string&) override { return false; }
-  std::shared_ptr<const quenvale::platform::SubScript> readSubScript(const std::string& path) override {
+  bool isRegularFile(const quenvale::SystemText& path) override { return path.str() == "sub.ini"; }
+  bool copyFile(const quenvale::SystemText& from, const quenvale::SystemText&, StopSignal&) override {
+    return from.str() == "sub.ini";
+  }
+  bool deleteFile(const quenvale::SystemText&) override { return false; }
+  std::shared_ptr<const quenvale::platform::SubScript> readSubScript(const quenvale::SystemText& path) override {
     if (++reads_ >= kStopAfterReads) stop_.request();
-    if (path != "sub.ini") throw quenvale::Error("Cannot open file \"" + path + "\". No such file or directory");
+    if (path.str() != "sub.ini") {
+      throw quenvale::Error("Cannot open file \"" + path.str() + "\". No such file or directory");
+    }
     if (!quenvale::utf8::IsValid(sub_)) throw quenvale::Error("not UTF-8");
     return std::make_shared<const quenvale::platform::SubScript>(quenvale::model::ParseEveryTextLine(sub_));
   }

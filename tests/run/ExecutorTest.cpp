@@ -260,8 +260,8 @@ TEST(Executor, DescribesFailuresThroughSubScripts) {
 // An opener that cannot start anything, as when xdg-open is missing.
 class FailingShell final : public platform::Shell {
  public:
-  void open(const std::string& target) override {
-    throw Error("Cannot open \"" + target + "\": xdg-open cannot be started (No such file or directory)");
+  void open(const SystemText& target) override {
+    throw Error("Cannot open \"" + target.str() + "\": xdg-open cannot be started (No such file or directory)");
   }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Catalogue.h"
+#include "model/LineViews.h"
 #include "model/ScriptFile.h"
 #include "platform/StopSignal.h"
 #include "platform/fake/FakeDesktop.h"
@@ -33,13 +34,13 @@ inline model::Columns Keyword(std::string keyword, std::string x = "", std::stri
 
 inline model::Columns Click(std::string x, std::string y, std::string type, std::string title, std::string cls = "",
                             std::string delay = "0") {
-  return Line("", std::move(x), std::move(y), std::move(type), std::move(delay), std::move(title), "",
-              std::move(cls), std::string(model::kCategoryClick), "");
+  return model::ClickLine{std::move(x),     std::move(y),   std::move(type), std::move(delay),
+                          std::move(title), std::move(cls), {}}
+      .columns();
 }
 
 inline model::Columns Send(std::string keys, std::string title, std::string cls = "", std::string delay = "0") {
-  return Line(std::move(keys), "", "", std::string(model::kKeyboardButton), std::move(delay), std::move(title), "",
-              std::move(cls), std::string(model::kCategorySend), "");
+  return model::SendLine{std::move(keys), std::move(delay), std::move(title), std::move(cls), {}}.columns();
 }
 
 inline model::Columns Pixel(std::string mode, std::string x, std::string y, std::string button, std::string delay,

@@ -378,7 +378,7 @@ class SlowLibrary final : public platform::AutomationLibrary {
   std::atomic<int> mostInside{0};
   std::atomic<int> waiting{0};
 
-  int AU3_Send(std::string_view keys, int mode) override {
+  int AU3_Send(const SystemText& keys, int mode) override {
     const int now = ++inside;
     mostInside = std::max(mostInside.load(), now);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -402,7 +402,7 @@ class SlowLibrary final : public platform::AutomationLibrary {
                        int py) override {
     return desk_.AU3_ControlClick(t, x, c, b, n, px, py);
   }
-  int AU3_ControlSend(std::string_view t, std::string_view x, std::string_view c, std::string_view k, int m) override {
+  int AU3_ControlSend(std::string_view t, std::string_view x, std::string_view c, const SystemText& k, int m) override {
     return desk_.AU3_ControlSend(t, x, c, k, m);
   }
   int AU3_WinActivate(std::string_view t, std::string_view x) override { return desk_.AU3_WinActivate(t, x); }
@@ -411,7 +411,7 @@ class SlowLibrary final : public platform::AutomationLibrary {
     return desk_.AU3_WinMove(t, x, a, b, w, h);
   }
   int AU3_WinSetState(std::string_view t, std::string_view x, int f) override { return desk_.AU3_WinSetState(t, x, f); }
-  int AU3_ClipPut(std::string_view t) override { return desk_.AU3_ClipPut(t); }
+  int AU3_ClipPut(const SystemText& t) override { return desk_.AU3_ClipPut(t); }
   int AU3_Shutdown(int f) override { return desk_.AU3_Shutdown(f); }
   void releaseAll() override {}
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "UiFixture.h"
+#include "ui/assembly/Assembly.h"
 #include "ui/tools/Form_AboutMe.h"
 
 namespace quenvale::ui::testing {

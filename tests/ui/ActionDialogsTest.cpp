@@ -7,6 +7,7 @@
 
 #include "DialogRig.h"
 #include "model/Catalogue.h"
+#include "model/LineViews.h"
 #include "ui/dialogs/Form_ActivateWindows.h"
 #include "ui/dialogs/Form_AddText2Clip.h"
 #include "ui/dialogs/Form_CloseWindows.h"
@@ -64,7 +65,7 @@ TEST_F(ActionDialogs, AddModeAppendsTheLineOfEachDialog) {
          type(d, "edtw", QStringLiteral("640"));
          type(d, "edth", QStringLiteral("480"));
        },
-       "OK", Expect(kMoveWindow, {{lvX, "Calc"}, {lvY, "10"}, {lvButton, "20"}, {lvDelay, "1"}, {lvTitle, "640"}, {lvPress, "480"}})},
+       "OK", MoveWindowLine{.window = "Calc", .x = "10", .y = "20", .width = "640", .height = "480", .wait = "1"}.columns()},
       {"activate window", [&] { return std::make_unique<TForm_ActivateWindow>(script, prompts, desk); },
        [](QDialog* d) { type(d, "cbbListWin", QStringLiteral("Calc")); },
        "OK", Expect(kActivateWindow, {{lvX, "Calc"}, {lvDelay, "1"}})},
@@ -128,8 +129,8 @@ TEST_F(ActionDialogs, AddModeAppendsTheLineOfEachDialog) {
        "Button2", Expect(kRunScript, {{lvX, "/s/sub.ini"}, {lvY, "3"}, {lvDelay, "100"}})},
   };
   for (const Case& c : cases) {
-    script = FakeScript{};
-    script.lines = {Line("CLOSE WINDOW"), Line("CLOSE WINDOW")};
+    freshScript();
+    script.setLines({Line("CLOSE WINDOW"), Line("CLOSE WINDOW")});
     prompts.shown.clear();
     auto dialog = c.make();
     dialog->show();
@@ -138,10 +139,10 @@ TEST_F(ActionDialogs, AddModeAppendsTheLineOfEachDialog) {
     click(dialog.get(), c.ok);
     EXPECT_FALSE(dialog->isVisible()) << c.what;
     EXPECT_EQ(informs(), std::vector<QString>{}) << c.what;
-    ASSERT_EQ(script.lines.size(), 3u) << c.what;
-    EXPECT_EQ(script.lines[2].caption(), "3") << c.what;
-    EXPECT_EQ(script.lines[2].tenColumns(), c.expected) << c.what;
-    EXPECT_EQ(script.caption, QStringLiteral("Kịch bản 0 *")) << c.what;
+    ASSERT_EQ(script.lines().size(), 3u) << c.what;
+    EXPECT_EQ(script.lines()[2].caption(), "3") << c.what;
+    EXPECT_EQ(script.lines()[2].tenColumns(), c.expected) << c.what;
+    EXPECT_EQ(caption(), QStringLiteral("Kịch bản 0 *")) << c.what;
   }
 }
 

@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "platform/fake/FakeDesktop.h"
-#include "ui/dialogs/Form_OSK.h"
+#include "ui/main/Form_OSK.h"
 
 namespace quenvale::ui {
 namespace {

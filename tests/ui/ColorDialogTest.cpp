@@ -13,7 +13,7 @@
 #include "DialogRig.h"
 #include "UiFixture.h"
 #include "model/Catalogue.h"
-#include "ui/dialogs/DialogWiring.h"
+#include "ui/assembly/Assembly.h"
 #include "ui/dialogs/Form_Color.h"
 #include "ui/dialogs/Magnifier.h"
 
@@ -225,7 +225,7 @@ TEST_F(ColorDialog, TheInputCheckReportsEveryFaultInOrderAndAddsNothing) {
     c.set(*dialog);
     click(dialog.get(), "Button2");
     EXPECT_EQ(informs(), c.messages) << c.what;
-    EXPECT_TRUE(script.lines.empty()) << c.what;
+    EXPECT_TRUE(script.lines().empty()) << c.what;
     EXPECT_TRUE(dialog->isVisible()) << c.what;
     EXPECT_FALSE(script.modified()) << c.what;
   }
@@ -287,19 +287,19 @@ TEST_F(ColorDialog, EachFormLaysOutItsLine) {
        }},
   };
   for (const Case& c : cases) {
-    script = FakeScript{};
-    script.lines = {Line("X")};
+    freshScript();
+    script.setLines({Line("X")});
     dialog = std::make_unique<TForm_Color>(script, prompts, desk);
     dialog->show();
     pointsFilled();
     c.set(*dialog);
     click(dialog.get(), "Button2");
     EXPECT_FALSE(dialog->isVisible()) << c.what;
-    ASSERT_EQ(script.lines.size(), 2u) << c.what;
-    EXPECT_EQ(script.lines[1].caption(), "2") << c.what;
+    ASSERT_EQ(script.lines().size(), 2u) << c.what;
+    EXPECT_EQ(script.lines()[1].caption(), "2") << c.what;
     Cols expected = Line("COLOR PIXEL", c.expected).tenColumns();
     expected[model::lvDelay] = "100";
-    EXPECT_EQ(script.lines[1].tenColumns(), expected) << c.what;
+    EXPECT_EQ(script.lines()[1].tenColumns(), expected) << c.what;
     EXPECT_TRUE(script.modified()) << c.what << ": the tab is marked";
   }
 }
@@ -314,8 +314,8 @@ TEST_F(ColorDialog, EditingAComparisonLineRestoresItAndWritesItBackWithTheWait) 
     c[model::lvClass] = "SS";
     c[model::lvNote] = "Cửa sổ A|Cửa sổ B";
   });
-  script.lines = {Line("X"), Line("X"), Line("X"), Line("X"), ss};
-  script.edit(4);
+  script.setLines({Line("X"), Line("X"), Line("X"), Line("X"), ss});
+  script.setDialogEdit(4);
   dialog->hide();
   dialog->Edit4->setText(QStringLiteral("75"));
   dialog->show();
@@ -335,12 +335,12 @@ TEST_F(ColorDialog, EditingAComparisonLineRestoresItAndWritesItBackWithTheWait) 
   click(dialog.get(), "Button2");
   Cols expected = ss.tenColumns();
   expected[model::lvDelay] = "75";
-  EXPECT_EQ(script.lines[4].tenColumns(), expected);
-  EXPECT_EQ(script.lines[4].caption(), "5");
+  EXPECT_EQ(script.lines()[4].tenColumns(), expected);
+  EXPECT_EQ(script.lines()[4].caption(), "5");
   EXPECT_TRUE(script.modified());
 
   // The next opening from the item starts on "=" with the "giống" caption.
-  script.mode = false;
+  script.clearDialogEdit();
   dialog->show();
   EXPECT_EQ(dialog->ComboBox1->currentText(), QStringLiteral("="));
   EXPECT_EQ(dialog->GroupBox6->title(), QStringLiteral("Nếu [Mã Màu Tọa Độ 1] giống [Mã Màu Tọa Độ 2] thì thực hiện : "));
@@ -362,9 +362,9 @@ TEST_F(ColorDialog, EditingConditionAndWaitLinesRoundTrips) {
     c[model::lvNote] = "Paint";
   });
   for (const model::ScriptLine& line : {dk, wait}) {
-    script = FakeScript{};
-    script.lines = {line};
-    script.edit(0);
+    freshScript();
+    script.setLines({line});
+    script.setDialogEdit(0);
     dialog = std::make_unique<TForm_Color>(script, prompts, desk);
     dialog->show();
     if (line.column(model::lvClass) == "WAIT") {
@@ -378,7 +378,7 @@ TEST_F(ColorDialog, EditingConditionAndWaitLinesRoundTrips) {
       EXPECT_TRUE(dialog->GroupBox4->isEnabled());
     }
     click(dialog.get(), "Button2");
-    EXPECT_EQ(script.lines[0].tenColumns(), line.tenColumns()) << line.column(model::lvClass);
+    EXPECT_EQ(script.lines()[0].tenColumns(), line.tenColumns()) << line.column(model::lvClass);
   }
 }
 
@@ -387,15 +387,15 @@ TEST_F(ColorDialog, AFailedCheckInEditModeClosesAndLeavesTheLine) {
     c[model::lvX] = "7, 8/65280";
     c[model::lvClass] = "DK";
   });
-  script.lines = {dk};
-  script.edit(0);
+  script.setLines({dk});
+  script.setDialogEdit(0);
   dialog->hide();
   dialog->show();
   dialog->Edit4->clear();
   click(dialog.get(), "Button2");
   EXPECT_EQ(informs(), std::vector<QString>{kNoWait});
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(script.lines[0], dk);
+  EXPECT_EQ(script.lines()[0], dk);
   EXPECT_FALSE(script.modified());
 }
 
@@ -406,7 +406,7 @@ TEST_F(ColorWiring, TheMainWindowStepsAsideWhileTheDialogIsOpen) {
   form->resize(1200, 600);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  form->activeModel()->loadLines(
+  doc().model()->loadLines(
       {model::ScriptLine("1", Cols{"COLOR PIXEL", "1, 2/3", "", "", "100", "", "", "DK", "Window", ""})}, true);
   bool mainVisible = true;
   bool editing = false;
@@ -422,14 +422,14 @@ TEST_F(ColorWiring, TheMainWindowStepsAsideWhileTheDialogIsOpen) {
   EXPECT_FALSE(editing);
   EXPECT_TRUE(form->isVisible());
 
-  ScriptView* v = form->activeView();
+  ScriptView* v = doc().view();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   WhenModal(closeIt);
-  form->editLineAt(v->viewport()->mapToGlobal(v->visualRect(form->activeModel()->index(0, 3)).center()));
+  form->editLineAt(v->viewport()->mapToGlobal(v->visualRect(doc().model()->index(0, 3)).center()));
   EXPECT_FALSE(mainVisible);
   EXPECT_TRUE(editing);
   EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->isTabModified(0)) << "closed by its close box, the dialog changes nothing";
+  EXPECT_FALSE(doc(0).modified()) << "closed by its close box, the dialog changes nothing";
 }
 
 }  // namespace

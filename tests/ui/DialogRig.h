@@ -17,7 +17,8 @@
 #include "ScriptedPrompts.h"
 #include "model/ScriptLine.h"
 #include "platform/fake/FakeDesktop.h"
-#include "ui/dialogs/ActiveScript.h"
+#include "ui/main/ScriptDocument.h"
+#include "ui/main/ScriptTabs.h"
 
 // Readable QStrings in test failures.
 QT_BEGIN_NAMESPACE
@@ -26,45 +27,22 @@ QT_END_NAMESPACE
 
 namespace quenvale::ui::testing {
 
-// A script tab as the dialogs see it: a plain list and a caption.
-class FakeScript final : public ActiveScript {
- public:
-  std::vector<model::ScriptLine> lines;
-  QString caption = QStringLiteral("Kịch bản 0");
-  bool mode = false;
-  int index = -1;
-
-  int lineCount() const override { return static_cast<int>(lines.size()); }
-  const model::ScriptLine* lineAt(int i) const override {
-    return i >= 0 && i < lineCount() ? &lines[static_cast<std::size_t>(i)] : nullptr;
-  }
-  void appendLine(const model::Columns& columns) override {
-    lines.emplace_back(model::AppendedLineCaption(lines.size() + 1), columns);
-  }
-  void rewriteLine(int i, const model::Columns& columns) override {
-    if (lineAt(i)) lines[static_cast<std::size_t>(i)] = model::ScriptLine(std::to_string(i + 1), columns);
-  }
-  QString activeCaption() const override { return caption; }
-  void markModified() override {
-    if (!caption.contains(QLatin1Char('*'))) caption += QStringLiteral(" *");
-  }
-  bool editMode() const override { return mode; }
-  int editedIndex() const override { return index; }
-
-  void edit(int i) {
-    mode = true;
-    index = i;
-  }
-  bool modified() const { return caption.contains(QLatin1Char('*')); }
-};
-
-// The fake desktop, scripted prompts and a fake script tab for dialogs made
-// on their own.
+// The fake desktop, scripted prompts and a script document, without a main
+// window, for dialogs made on their own.
 class DialogRig : public ::testing::Test {
  public:
   platform::fake::FakeDesktop desk;
   ScriptedPrompts prompts;
-  FakeScript script;
+  ScriptDocument script{QStringLiteral("Kịch bản 0")};
+
+  // The document as a new tab has it: these lines, unmarked, no line edited.
+  void freshScript(std::vector<model::ScriptLine> lines = {}) {
+    script.setLines(std::move(lines));
+    script.clearDialogEdit();
+    script.setModified(false);
+  }
+  // Its tab's caption.
+  QString caption() const { return ScriptTabs::captionOf(script); }
 
   template <class T>
   static T* find(QWidget* dialog, const char* name) {

@@ -3,7 +3,7 @@
 #include "DialogRig.h"
 #include "UiFixture.h"
 #include "model/Catalogue.h"
-#include "ui/dialogs/DialogWiring.h"
+#include "ui/assembly/Assembly.h"
 
 namespace quenvale::ui::testing {
 namespace {
@@ -27,22 +27,22 @@ class DialogWiring : public UiFixture {
   }
 
   QPoint cellCentre(int row, int column) {
-    ScriptView* v = form->activeView();
-    return v->viewport()->mapToGlobal(v->visualRect(form->activeModel()->index(row, column)).center());
+    ScriptView* v = doc().view();
+    return v->viewport()->mapToGlobal(v->visualRect(doc().model()->index(row, column)).center());
   }
 };
 
 TEST_F(DialogWiring, ARewrittenLineIsNumberedWithItsPositionInOneUpdate) {
-  auto* model = form->activeModel();
+  auto* model = doc().model();
   model->loadLines(std::vector<model::ScriptLine>(4, WindowLine("7", model::kCloseWindow)), true);
   QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
   model::Columns c = WindowLine("", model::kActivateWindow).tenColumns();
   c[model::lvNote].clear();
-  form->rewriteScriptLine(2, c);
+  form->activeScript().rewriteLine(2, c);
   EXPECT_EQ(changes.count(), 1);
   EXPECT_EQ(captions(), (std::vector<std::string>{"7", "7", "3", "7"}));
   EXPECT_EQ(model->lines()[2].tenColumns(), c);
-  EXPECT_TRUE(form->isTabModified(0)) << "a rewrite marks its tab";
+  EXPECT_TRUE(doc(0).modified()) << "a rewrite marks its tab";
 }
 
 // Every dialog item of the panel opens its dialog in add mode, also right
@@ -73,7 +73,7 @@ TEST_F(DialogWiring, PanelItemsAndTheEditCommandOpenTheMatchingDialog) {
   form->resize(1200, 600);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  auto* model = form->activeModel();
+  auto* model = doc().model();
   std::vector<model::ScriptLine> lines;
   for (const Case& c : cases) lines.push_back(WindowLine("1", c.keyword));
   model->loadLines(std::move(lines), true);
@@ -104,16 +104,16 @@ TEST_F(DialogWiring, PanelItemsAndTheEditCommandOpenTheMatchingDialog) {
     ++row;
   }
   EXPECT_EQ(model->lineCount(), 14);
-  EXPECT_FALSE(form->isTabModified(0)) << "cancelled dialogs change nothing";
+  EXPECT_FALSE(doc(0).modified()) << "cancelled dialogs change nothing";
 }
 
 TEST_F(DialogWiring, EditingALineThroughTheWindowRewritesItAndMarksTheTab) {
   form->resize(1200, 600);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  auto* model = form->activeModel();
+  auto* model = doc().model();
   model->loadLines({WindowLine("4", model::kWaitWindow), WindowLine("4", model::kCloseWindow)}, true);
-  ASSERT_FALSE(form->isTabModified(0));
+  ASSERT_FALSE(doc(0).modified());
   WhenModal([](QWidget* dialog) {
     DialogRig::type(dialog, "cbbListWin", QStringLiteral("Máy tính"));
     DialogRig::click(dialog, "OK");
@@ -141,9 +141,9 @@ TEST_F(DialogWiring, TheDirectClipboardItemsAppendAtOnceAndMarkTheTab) {
     c[model::lvFilter] = "Window";
     return c;
   };
-  EXPECT_EQ(form->activeModel()->lines()[4].tenColumns(), expected(model::kClearClipboard));
-  EXPECT_EQ(form->activeModel()->lines()[5].tenColumns(), expected(model::kPasteFromClipboard));
-  EXPECT_TRUE(form->isTabModified(0));
+  EXPECT_EQ(doc().model()->lines()[4].tenColumns(), expected(model::kClearClipboard));
+  EXPECT_EQ(doc().model()->lines()[5].tenColumns(), expected(model::kPasteFromClipboard));
+  EXPECT_TRUE(doc(0).modified());
   prompts.answers = {Answer::No};
   EXPECT_TRUE(form->closeActiveTab());
   EXPECT_EQ(prompts.count(QStringLiteral("ask")), 1) << "closing asks before the lines are lost";
@@ -153,7 +153,7 @@ TEST_F(DialogWiring, AnEditThenAnAddFromThePanelAppendsAndLeavesTheEditedLine) {
   form->resize(1200, 600);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  auto* model = form->activeModel();
+  auto* model = doc().model();
   model->loadLines({WindowLine("1", model::kCopyFile)}, true);
   WhenModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
   form->editLineAt(cellCentre(0, 3));

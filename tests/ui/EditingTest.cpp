@@ -1,4 +1,5 @@
 #include <QCursor>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -6,6 +7,7 @@
 #include <QTimer>
 
 #include "UiFixture.h"
+#include "model/Catalogue.h"
 
 namespace quenvale::ui::testing {
 namespace {
@@ -28,27 +30,27 @@ TEST_F(Editing, CopyAndPasteTakeTheBlockFromTheFirstSelectedLine) {
   for (const Case& c : cases) {
     makeForm();
     fill(6);
-    ScriptView* view = form->activeView();
+    ScriptView* view = doc().view();
     view->selectRows(c.copyRows);
     form->copyLines();
     view->selectRows(c.pasteSelection);
     if (c.pasteSelection.empty()) view->clearSelection();
     form->pasteLines();
     EXPECT_EQ(keys(), c.after) << c.what;
-    EXPECT_TRUE(form->isTabModified(0)) << c.what;
+    EXPECT_TRUE(doc(0).modified()) << c.what;
   }
 }
 
 TEST_F(Editing, CopiesAreContentAndTheLastCopyWins) {
   fill(4);
-  ScriptView* view = form->activeView();
+  ScriptView* view = doc().view();
   view->selectRows({0, 1, 2});
   form->copyLines();
   view->selectRows({3});
   form->cutLines();  // cut keeps the line in the list
-  EXPECT_EQ(form->activeModel()->lineCount(), 4);
+  EXPECT_EQ(doc().model()->lineCount(), 4);
   // Changing or deleting the original does not change the copy.
-  form->activeModel()->setCell(3, model::lvKeyBoard, QStringLiteral("changed"));
+  doc().model()->setCell(3, model::lvKeyBoard, QStringLiteral("changed"));
   view->selectRows({3});
   form->deleteLines();
   view->clearSelection();
@@ -78,14 +80,14 @@ TEST_F(Editing, EveryChangeOfTheLinesMarksTheirTab) {
       {"a cell", [](TMain_Form&, ScriptView& v) { v.scriptModel()->setCell(1, model::lvNote, "n"); }, true},
       {"a cell left as it was", [](TMain_Form&, ScriptView& v) { v.scriptModel()->setCell(1, model::lvKeyBoard, "k2"); },
        false},
-      {"a line appended by a dialog", [&](TMain_Form& f, ScriptView&) { f.appendScriptLine(columns); }, true},
-      {"a line rewritten by a dialog", [&](TMain_Form& f, ScriptView&) { f.rewriteScriptLine(2, columns); }, true},
+      {"a line appended by a dialog", [&](TMain_Form& f, ScriptView&) { f.activeScript().appendLine(columns); }, true},
+      {"a line rewritten by a dialog", [&](TMain_Form& f, ScriptView&) { f.activeScript().rewriteLine(2, columns); }, true},
   };
   for (const Case& c : cases) {
     makeForm();
     fill(3);
-    c.act(*form, *form->activeView());
-    EXPECT_EQ(form->isTabModified(0), c.marked) << c.what;
+    c.act(*form, *doc().view());
+    EXPECT_EQ(doc(0).modified(), c.marked) << c.what;
   }
 
   // The tab whose lines change is marked, whichever tab shows.
@@ -93,8 +95,8 @@ TEST_F(Editing, EveryChangeOfTheLinesMarksTheirTab) {
   fill(3);
   form->NewClick();
   form->LV(0)->scriptModel()->setCell(0, model::lvNote, QStringLiteral("n"));
-  EXPECT_TRUE(form->isTabModified(0));
-  EXPECT_FALSE(form->isTabModified(1));
+  EXPECT_TRUE(doc(0).modified());
+  EXPECT_FALSE(doc(1).modified());
 }
 
 TEST_F(Editing, LoadingAFileMarksOnlyWhenItJoinsLinesAlreadyThere) {
@@ -117,17 +119,17 @@ TEST_F(Editing, LoadingAFileMarksOnlyWhenItJoinsLinesAlreadyThere) {
     form->setOptions(MainOptions{.clear = [clear] { return clear; }});
     prompts.openAnswers = {file};
     form->OpenClick();
-    EXPECT_EQ(form->activeModel()->lineCount(), c.clear ? 2 : c.linesBefore + 2) << c.what;
-    EXPECT_EQ(form->isTabModified(0), c.marked) << c.what;
+    EXPECT_EQ(doc().model()->lineCount(), c.clear ? 2 : c.linesBefore + 2) << c.what;
+    EXPECT_EQ(doc(0).modified(), c.marked) << c.what;
   }
 }
 
 TEST_F(Editing, DeleteMarksEvenWithoutSelection) {
   fill(3);
   form->deleteLines();
-  EXPECT_EQ(form->activeModel()->lineCount(), 3);
-  EXPECT_TRUE(form->isTabModified(0));
-  form->activeView()->selectRows({0, 2});
+  EXPECT_EQ(doc().model()->lineCount(), 3);
+  EXPECT_TRUE(doc(0).modified());
+  doc().view()->selectRows({0, 2});
   form->deleteLines();
   EXPECT_EQ(keys(), (Keys{"k2"}));
 }
@@ -149,11 +151,11 @@ TEST_F(Editing, MoveUpAndDownSwapWithTheNeighbour) {
   for (const Case& c : cases) {
     makeForm();
     fill(3);
-    form->activeView()->selectRows({c.selected});
+    doc().view()->selectRows({c.selected});
     c.up ? form->moveLineUp() : form->moveLineDown();
     EXPECT_EQ(keys(), c.after) << c.what;
-    EXPECT_EQ(form->activeView()->selectedRowList(), std::vector<int>{c.selectedAfter}) << c.what;
-    EXPECT_EQ(form->isTabModified(0), c.after != (Keys{"k1", "k2", "k3"})) << c.what;
+    EXPECT_EQ(doc().view()->selectedRowList(), std::vector<int>{c.selectedAfter}) << c.what;
+    EXPECT_EQ(doc(0).modified(), c.after != (Keys{"k1", "k2", "k3"})) << c.what;
   }
   // The line number travels with the line.
   EXPECT_EQ(captions(), (Keys{"1", "3", "2"}));
@@ -176,38 +178,49 @@ TEST_F(Editing, DraggedLinesLandBeforeTheTarget) {
   for (const Case& c : cases) {
     makeForm();
     fill(5);
-    form->activeView()->selectRows(c.rows);
-    form->activeView()->moveSelectedBefore(c.target);
+    doc().view()->selectRows(c.rows);
+    doc().view()->moveSelectedBefore(c.target);
     EXPECT_EQ(keys(), c.after) << c.what;
-    EXPECT_EQ(form->isTabModified(0), c.after != (Keys{"k1", "k2", "k3", "k4", "k5"})) << c.what;
+    EXPECT_EQ(doc(0).modified(), c.after != (Keys{"k1", "k2", "k3", "k4", "k5"})) << c.what;
   }
 }
 
+// A dialog that counts its openings and closes at once.
+class CountingDialog final : public QDialog {
+ public:
+  int opened = 0;
+  int exec() override {
+    ++opened;
+    return Rejected;
+  }
+};
+
 class EditCommand : public UiFixture {
  protected:
-  int opened = 0;
+  CountingDialog copyDialog;
+  int& opened = copyDialog.opened;
   void SetUp() override {
     UiFixture::SetUp();
     form->resize(1200, 600);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->setLineDialog(QStringLiteral("COPY FILE"), [this] { ++opened; });
-    form->activeModel()->loadLines({Line("1", "k1", "Click"), Line("2", "abc", "Send"),
+    form->setActionDialog(model::kCopyFile, &copyDialog);
+    doc().model()->loadLines({Line("1", "k1", "Click"), Line("2", "abc", "Send"),
                                     Line("3", "COPY FILE", "Window"), Line("4", "CLEAR CLIPBOARD", "Window")},
                                    false);
   }
   QPoint cellCentre(int row, int column) {
-    ScriptView* v = form->activeView();
+    ScriptView* v = doc().view();
     return v->viewport()->mapToGlobal(cellAt(row, column));
   }
   // In the list's viewport.
   QPoint cellAt(int row, int column) {
-    return form->activeView()->visualRect(form->activeModel()->index(row, column)).center();
+    return doc().view()->visualRect(doc().model()->index(row, column)).center();
   }
   // Where the editor would sit over that cell, in the window.
   QPoint editorPlace(int row, int column) {
-    ScriptView* v = form->activeView();
-    return v->viewport()->mapTo(form.get(), v->visualRect(form->activeModel()->index(row, column)).topLeft());
+    ScriptView* v = doc().view();
+    return v->viewport()->mapTo(form.get(), v->visualRect(doc().model()->index(row, column)).topLeft());
   }
   std::string cell(int tab, int row, model::Column column) {
     return std::string(form->LV(tab)->scriptModel()->lines()[static_cast<std::size_t>(row)].columnOrEmpty(column));
@@ -246,8 +259,8 @@ TEST_F(EditCommand, InPlaceEditorSitsOnTheCellAndEnterCommits) {
   EXPECT_EQ(form->Edit1->text(), QStringLiteral("Chuột Trái"));
   EXPECT_EQ(form->Edit1->selectedText(), form->Edit1->text());
   EXPECT_EQ(form->Edit1->width(), 120);
-  ScriptView* v = form->activeView();
-  const QRect cell = v->visualRect(form->activeModel()->index(0, 4));
+  ScriptView* v = doc().view();
+  const QRect cell = v->visualRect(doc().model()->index(0, 4));
   EXPECT_EQ(form->Edit1->pos(), v->viewport()->mapTo(form.get(), cell.topLeft()));
   // Escape and other keys do nothing special.
   QTest::keyClick(form->Edit1, Qt::Key_Escape);
@@ -255,44 +268,44 @@ TEST_F(EditCommand, InPlaceEditorSitsOnTheCellAndEnterCommits) {
   form->Edit1->setText(QStringLiteral("Chuột Phải"));
   QTest::keyClick(form->Edit1, Qt::Key_Return);
   EXPECT_FALSE(form->Edit1->isVisible());
-  EXPECT_EQ(form->activeModel()->lines()[0].columnOrEmpty(model::lvButton), "Chuột Phải");
-  EXPECT_TRUE(form->isTabModified(0));
+  EXPECT_EQ(doc().model()->lines()[0].columnOrEmpty(model::lvButton), "Chuột Phải");
+  EXPECT_TRUE(doc(0).modified());
 }
 
 TEST_F(EditCommand, AClickInTheListCommitsTheEditor) {
   form->editLineAt(cellCentre(1, 11 - 1));
   ASSERT_TRUE(form->Edit1->isVisible());
   form->Edit1->setText(QStringLiteral("note"));
-  ScriptView* v = form->activeView();
-  QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(form->activeModel()->index(3, 0)).center());
+  ScriptView* v = doc().view();
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(doc().model()->index(3, 0)).center());
   EXPECT_FALSE(form->Edit1->isVisible());
-  EXPECT_EQ(form->activeModel()->lines()[1].columnOrEmpty(model::lvNote), "note");
+  EXPECT_EQ(doc().model()->lines()[1].columnOrEmpty(model::lvNote), "note");
 }
 
 TEST_F(EditCommand, WithThePointerElsewhereTheSelectedLineIsEdited) {
   const QPoint outside = form->mapToGlobal(QPoint(5, 5));
-  form->activeView()->clearSelection();
+  doc().view()->clearSelection();
   form->editLineAt(outside);
   EXPECT_FALSE(form->Edit1->isVisible());
   EXPECT_FALSE(form->dialogEditMode());
 
-  form->activeView()->selectRows({2});
+  doc().view()->selectRows({2});
   form->editLineAt(outside);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(form->editedLineIndex(), 2);
 
-  form->activeView()->selectRows({1});
+  doc().view()->selectRows({1});
   form->editLineAt(outside);
   ASSERT_TRUE(form->Edit1->isVisible());
   EXPECT_EQ(form->Edit1->text(), QStringLiteral("abc"));  // a Send line: its keys
 }
 
 TEST_F(EditCommand, PanelButtonsThatOpenDialogsLeaveEditMode) {
-  int made = 0;
-  form->setPanelAction(QStringLiteral("btnCopyFile"), [&] { ++made; });
+  const int& made = opened;
   form->editLineAt(cellCentre(2, 3));
   ASSERT_TRUE(form->dialogEditMode());
   form->findChild<QWidget*>(QStringLiteral("btnCopyFile"))->metaObject();
+  opened = 0;
   QMetaObject::invokeMethod(form->findChild<QObject*>(QStringLiteral("btnCopyFile")), "click");
   EXPECT_EQ(made, 1);
   EXPECT_FALSE(form->dialogEditMode());
@@ -301,7 +314,7 @@ TEST_F(EditCommand, PanelButtonsThatOpenDialogsLeaveEditMode) {
 // A double-click, Enter and "Sửa" from the pop-up each open the editor on
 // their own line, wherever the pointer rests afterwards.
 TEST_F(EditCommand, EachWayInOpensTheEditorOnItsLine) {
-  ScriptView* v = form->activeView();
+  ScriptView* v = doc().view();
   QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, cellAt(1, 10));
   ASSERT_TRUE(form->Edit1->isVisible());
   EXPECT_EQ(form->Edit1->pos(), editorPlace(1, 10));
@@ -311,7 +324,7 @@ TEST_F(EditCommand, EachWayInOpensTheEditorOnItsLine) {
 
   // Enter: the current line and cell, not the line under the pointer.
   QCursor::setPos(cellCentre(0, 4));
-  v->setCurrentIndex(form->activeModel()->index(1, 6));
+  v->setCurrentIndex(doc().model()->index(1, 6));
   v->setFocus();
   QTest::keyClick(v, Qt::Key_Return);
   ASSERT_TRUE(form->Edit1->isVisible());
@@ -319,7 +332,7 @@ TEST_F(EditCommand, EachWayInOpensTheEditorOnItsLine) {
   QTest::keyClick(form->Edit1, Qt::Key_Return);
   ASSERT_FALSE(form->Edit1->isVisible());
   // On a cell that is not edited in place, Enter takes the line's main one.
-  v->setCurrentIndex(form->activeModel()->index(0, 1));
+  v->setCurrentIndex(doc().model()->index(0, 1));
   QTest::keyClick(v, Qt::Key_Return);
   ASSERT_TRUE(form->Edit1->isVisible());
   EXPECT_EQ(form->Edit1->pos(), editorPlace(0, 2));
@@ -355,7 +368,7 @@ TEST_F(EditCommand, TheEditorEndsInItsOwnLineWhenTheViewChanges) {
          form->NewClick();
          form->setActiveTab(0);
        }},
-      {"scrolled", [&] { form->activeView()->verticalScrollBar()->setValue(50); }},
+      {"scrolled", [&] { doc().view()->verticalScrollBar()->setValue(50); }},
       {"resized", [&] { form->resize(1000, 500); }},
       {"hidden", [&] { form->hide(); }},
       {"minimised", [&] { form->showMinimized(); }},
@@ -366,10 +379,10 @@ TEST_F(EditCommand, TheEditorEndsInItsOwnLineWhenTheViewChanges) {
   };
   for (const Case& c : cases) {
     SetUp();
-    std::vector<model::ScriptLine> lines = form->activeModel()->lines();
+    std::vector<model::ScriptLine> lines = doc().model()->lines();
     for (int i = 5; i <= 200; ++i) lines.push_back(Line(std::to_string(i)));
-    form->activeModel()->loadLines(std::move(lines), true);
-    ASSERT_FALSE(form->isTabModified(0));
+    doc().model()->loadLines(std::move(lines), true);
+    ASSERT_FALSE(doc(0).modified());
     form->editLineAt(cellCentre(0, 4));
     ASSERT_TRUE(form->Edit1->isVisible()) << c.what;
     form->Edit1->setText(QString::fromLatin1(c.what));
@@ -380,14 +393,14 @@ TEST_F(EditCommand, TheEditorEndsInItsOwnLineWhenTheViewChanges) {
     QTest::keyClick(form->Edit1, Qt::Key_Return);
     if (form->tabCount() > 1) {
       EXPECT_EQ(form->LV(1)->scriptModel()->lineCount(), 0) << c.what;
-      EXPECT_FALSE(form->isTabModified(1)) << c.what;
+      EXPECT_FALSE(doc(1).modified()) << c.what;
     }
     if (std::string(c.what) == "saved") {
       EXPECT_EQ(model::LoadScriptFile(QFile::encodeName(path("saved.ini")).toStdString())[0].columnOrEmpty(
                     model::lvButton),
                 "saved");
     } else {
-      EXPECT_TRUE(form->isTabModified(0)) << c.what;
+      EXPECT_TRUE(doc(0).modified()) << c.what;
     }
   }
 }

@@ -47,13 +47,13 @@ TEST_F(FileCommands, SaveFollowsItsModeAndTheTabsFile) {
     prompts.shown.clear();
     fill(c.lines);
     form->MarkTabModified();
-    if (c.tabHasFile) form->activeView()->setFileName(path("own.ini"));
+    if (c.tabHasFile) doc().setFileName(path("own.ini"));
     form->setSaveAsMode(c.saveAs);
     prompts.saveAnswers = {c.dialogAnswer ? std::optional<QString>(path(*c.dialogAnswer)) : std::nullopt};
     EXPECT_EQ(form->SaveClick(), c.result) << c.what;
     EXPECT_EQ(prompts.count("save"), c.dialogs) << c.what;
     const bool saved = c.result == SaveResult::Saved;
-    EXPECT_EQ(form->isTabModified(0), !saved) << c.what;
+    EXPECT_EQ(doc(0).modified(), !saved) << c.what;
     if (*c.written) {
       ASSERT_TRUE(QFile::exists(path(c.written))) << c.what;
       EXPECT_EQ(LinesIn(path(c.written)), static_cast<std::size_t>(c.lines)) << c.what;
@@ -69,25 +69,25 @@ TEST_F(FileCommands, SaveFollowsItsModeAndTheTabsFile) {
 TEST_F(FileCommands, AFailedWriteKeepsTheMarkAndSaysWhy) {
   fill(1);
   form->MarkTabModified();
-  form->activeView()->setFileName(path("missing-folder/x.ini"));
+  doc().setFileName(path("missing-folder/x.ini"));
   EXPECT_EQ(form->SaveClick(), SaveResult::Failed);
-  EXPECT_TRUE(form->isTabModified(0));
+  EXPECT_TRUE(doc(0).modified());
   ASSERT_EQ(prompts.count("inform"), 1);
   EXPECT_TRUE(prompts.shown.back().text.contains(QStringLiteral("Cannot create file")));
 }
 
 TEST_F(FileCommands, ScriptMadeSavedClosedAndReopenedHasTheSameLines) {
   fill(4);
-  form->activeModel()->setCell(2, model::lvNote, QStringLiteral("ghi chú ở đây"));
-  const auto before = form->activeModel()->lines();
+  doc().model()->setCell(2, model::lvNote, QStringLiteral("ghi chú ở đây"));
+  const auto before = doc().model()->lines();
   prompts.saveAnswers = {path("round.ini")};
   ASSERT_EQ(form->SaveClick(), SaveResult::Saved);
   ASSERT_TRUE(form->closeActiveTab());
   prompts.openAnswers = {path("round.ini")};
   form->OpenClick();
-  EXPECT_EQ(form->activeModel()->lines(), before);
+  EXPECT_EQ(doc().model()->lines(), before);
   EXPECT_EQ(form->FileNames(0), path("round.ini"));
-  EXPECT_FALSE(form->isTabModified(0));
+  EXPECT_FALSE(doc(0).modified());
 }
 
 TEST_F(FileCommands, OpenAppendsOrClearsAndTakesTheFileOnlyAfterReading) {
@@ -102,7 +102,7 @@ TEST_F(FileCommands, OpenAppendsOrClearsAndTakesTheFileOnlyAfterReading) {
   // A file that cannot be read changes nothing, not even the tab's file.
   prompts.openAnswers = {path("gone.ini")};
   form->OpenClick();
-  EXPECT_EQ(form->activeModel()->lineCount(), 5);
+  EXPECT_EQ(doc().model()->lineCount(), 5);
   EXPECT_EQ(form->FileNames(0), b);
   ASSERT_EQ(prompts.count("inform"), 1);
   EXPECT_TRUE(prompts.shown.back().text.contains(QStringLiteral("gone.ini")));
@@ -134,13 +134,13 @@ TEST_F(FileCommands, RecentListSurvivesRestartsWithoutDuplicates) {
   form->setOptions(MainOptions{.clear = [] { return true; }});
   fill(1);
   form->recentMenu()->actions().at(1)->trigger();
-  EXPECT_EQ(form->activeModel()->lineCount(), 3);
+  EXPECT_EQ(doc().model()->lineCount(), 3);
   EXPECT_EQ(form->FileNames(0), b);
 
   // A recent file that is gone leaves the tab as it was.
   QFile::remove(a);
   form->recentMenu()->actions().at(0)->trigger();
-  EXPECT_EQ(form->activeModel()->lineCount(), 3);
+  EXPECT_EQ(doc().model()->lineCount(), 3);
   EXPECT_EQ(form->FileNames(0), b);
 }
 

@@ -38,7 +38,7 @@ TEST_F(FileDialogs, EmptyPathsAreReportedFirstFieldFirstAndTheTabIsMarked) {
        {kNoDestination}},
   };
   for (const Case& c : cases) {
-    script = FakeScript{};
+    freshScript();
     prompts.shown.clear();
     auto dialog = c.make();
     dialog->show();
@@ -49,13 +49,13 @@ TEST_F(FileDialogs, EmptyPathsAreReportedFirstFieldFirstAndTheTabIsMarked) {
     EXPECT_EQ(informs(), c.messages) << c.what;
     EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Thông Báo")) << c.what;
     EXPECT_TRUE(dialog->isVisible()) << c.what;
-    EXPECT_TRUE(script.lines.empty()) << c.what;
+    EXPECT_TRUE(script.lines().empty()) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
   }
 }
 
 TEST_F(FileDialogs, WhatEnablesXong) {
-  script.lines = {Line("OPEN FILE", [](Cols& c) { c[model::lvX] = "/a"; c[model::lvY] = "/b"; })};
+  script.setLines({Line("OPEN FILE", [](Cols& c) { c[model::lvX] = "/a"; c[model::lvY] = "/b"; })});
   // Open file: any change of the path, the edit-mode prefill included.
   {
     TForm_OpenFile open(script, prompts);
@@ -64,10 +64,10 @@ TEST_F(FileDialogs, WhatEnablesXong) {
     type(&open, "edtPathName", QStringLiteral("x"));
     EXPECT_TRUE(open.OK->isEnabled());
     TForm_OpenFile edited(script, prompts);
-    script.edit(0);
+    script.setDialogEdit(0);
     edited.show();
     EXPECT_TRUE(edited.OK->isEnabled());
-    script.mode = false;
+    script.clearDialogEdit();
   }
   // Delete and branch: typing does not, the edit-mode prefill does not, a browse does.
   TForm_DelFile del(script, prompts);
@@ -77,11 +77,11 @@ TEST_F(FileDialogs, WhatEnablesXong) {
     type(d, "edtPathName", QStringLiteral("typed"));
     EXPECT_FALSE(d->OK->isEnabled()) << d->objectName().toStdString();
     d->hide();
-    script.edit(0);
+    script.setDialogEdit(0);
     d->show();
     EXPECT_EQ(d->edtPathName->text(), QStringLiteral("/a"));
     EXPECT_FALSE(d->OK->isEnabled()) << d->objectName().toStdString();
-    script.mode = false;
+    script.clearDialogEdit();
     prompts.openAnswers = {std::nullopt, QStringLiteral("/picked")};
     click(d, d == &del ? "btnOpen" : "Refresh");
     EXPECT_FALSE(d->OK->isEnabled()) << "a cancelled browse changes nothing";
@@ -148,7 +148,7 @@ TEST_F(FileDialogs, TheBranchDialogOpensOnItsFirstTabAndCancelChangesNothing) {
   EXPECT_EQ(pages->Edit2->text(), QStringLiteral("/s/b.ini"));
   click(&branch, "Cancel");
   EXPECT_FALSE(branch.isVisible());
-  EXPECT_TRUE(script.lines.empty());
+  EXPECT_TRUE(script.lines().empty());
   EXPECT_FALSE(script.modified());
   branch.show();
   EXPECT_EQ(pages->currentWidget(), pages->TabSheet2) << "the tab last shown";
@@ -182,28 +182,28 @@ TEST_F(FileDialogs, EditModeRewritesEveryColumnAndClearsTheNote) {
        }).tenColumns()},
   };
   for (const Case& c : cases) {
-    script = FakeScript{};
-    script.lines = {Line("X"), c.line};
-    script.edit(1);
+    freshScript();
+    script.setLines({Line("X"), c.line});
+    script.setDialogEdit(1);
     auto dialog = c.make();
     dialog->OK->setEnabled(true);  // as after a browse on an earlier opening
     dialog->show();
     click(dialog.get(), "OK");
     EXPECT_FALSE(dialog->isVisible()) << c.what;
-    EXPECT_EQ(script.lines[1].caption(), "2") << c.what;
-    EXPECT_EQ(script.lines[1].tenColumns(), c.expected) << c.what;
+    EXPECT_EQ(script.lines()[1].caption(), "2") << c.what;
+    EXPECT_EQ(script.lines()[1].tenColumns(), c.expected) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
   }
   // In edit mode nothing is checked: an emptied path is written.
-  script.lines = {Line("DELETE FILE", with)};
-  script.edit(0);
+  script.setLines({Line("DELETE FILE", with)});
+  script.setDialogEdit(0);
   TForm_DelFile del(script, prompts);
   del.OK->setEnabled(true);
   del.show();
   del.edtPathName->clear();
   click(&del, "OK");
   EXPECT_TRUE(informs().empty());
-  EXPECT_EQ(script.lines[0].column(model::lvX), "");
+  EXPECT_EQ(script.lines()[0].column(model::lvX), "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/main/HotKeyManager.h"
+#include "ui/HotKeyManager.h"
 
 #include <gtest/gtest.h>
 

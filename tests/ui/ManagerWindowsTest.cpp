@@ -8,7 +8,7 @@
 
 #include "UiFixture.h"
 #include "ui/tools/Form_ManagerWindows.h"
-#include "ui/tools/ToolWiring.h"
+#include "ui/assembly/Assembly.h"
 
 namespace quenvale::ui::testing {
 namespace {

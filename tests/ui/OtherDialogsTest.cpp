@@ -23,7 +23,7 @@ class OtherDialogs : public DialogRig {};
 // A desktop opener that cannot start anything.
 class NoOpener final : public platform::Shell {
  public:
-  void open(const std::string& target) override { throw Error("xdg-open cannot be started for " + target); }
+  void open(const SystemText& target) override { throw Error("xdg-open cannot be started for " + target.str()); }
 };
 
 TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {
@@ -43,7 +43,7 @@ TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {
        QStringLiteral("Bạn chưa nhập đường dẫn !!!")},
   };
   for (const Case& c : cases) {
-    script = FakeScript{};
+    freshScript();
     prompts.shown.clear();
     auto dialog = c.make();
     dialog->show();
@@ -52,7 +52,7 @@ TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {
     EXPECT_EQ(informs(), Texts{c.message}) << c.what;
     EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Thông Báo")) << c.what;
     EXPECT_TRUE(dialog->isVisible()) << c.what;
-    EXPECT_TRUE(script.lines.empty()) << c.what;
+    EXPECT_TRUE(script.lines().empty()) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
   }
 }
@@ -74,8 +74,8 @@ TEST_F(OtherDialogs, TheTextBoxEnablesItsButtonsAndXoaDisablesThemAgain) {
   EXPECT_TRUE(msg.Button2->isEnabled() && msg.Button4->isEnabled());
 
   TForm_AddText2ClipBoard clip(script, prompts);
-  script.lines = {Line("PUT CLIPBOARD", [](Cols& c) { c[model::lvX] = "old"; })};
-  script.edit(0);
+  script.setLines({Line("PUT CLIPBOARD", [](Cols& c) { c[model::lvX] = "old"; })});
+  script.setDialogEdit(0);
   clip.show();
   EXPECT_EQ(clip.Memo1->toPlainText(), QStringLiteral("old"));
   EXPECT_TRUE(clip.Button1->isEnabled() && clip.Button2->isEnabled()) << "the prefill is a change";
@@ -88,7 +88,7 @@ TEST_F(OtherDialogs, TryingAMessageShowsTheLinesOwnBox) {
   click(&msg, "Button4");
   EXPECT_EQ(desk.transcript(), std::vector<std::string>{"ShowMessage \"<b>hai</b>\\ndòng\""});
   EXPECT_TRUE(msg.isVisible());
-  EXPECT_TRUE(script.lines.empty());
+  EXPECT_TRUE(script.lines().empty());
 }
 
 TEST_F(OtherDialogs, TryingASiteHandsItToTheOpenerAndSaysWhenNothingStarts) {
@@ -112,7 +112,7 @@ TEST_F(OtherDialogs, TryingASiteHandsItToTheOpenerAndSaysWhenNothingStarts) {
   EXPECT_TRUE(informs()[0].contains(QStringLiteral("example.org")));
   EXPECT_TRUE(informs()[0].contains(QStringLiteral("cannot be started"))) << "the reason is shown";
   EXPECT_TRUE(failing.isVisible());
-  EXPECT_TRUE(script.lines.empty());
+  EXPECT_TRUE(script.lines().empty());
 }
 
 TEST_F(OtherDialogs, EditModeKeepsTheNoteExceptForRunScript) {
@@ -155,16 +155,16 @@ TEST_F(OtherDialogs, EditModeKeepsTheNoteExceptForRunScript) {
        expect(model::kRunScript, [](Cols& c) { c[model::lvX] = "sub.ini"; c[model::lvY] = "4"; c[model::lvDelay] = "9"; })},
   };
   for (const Case& c : cases) {
-    script = FakeScript{};
-    script.lines = {Line("X"), Line("X"), Line("X"), c.line};
-    script.edit(3);
+    freshScript();
+    script.setLines({Line("X"), Line("X"), Line("X"), c.line});
+    script.setDialogEdit(3);
     auto dialog = c.make();
     dialog->show();
     for (const auto& [field, value] : c.shown) EXPECT_EQ(text(dialog.get(), field), value) << c.what << " " << field;
     click(dialog.get(), "Button2");
     EXPECT_FALSE(dialog->isVisible()) << c.what;
-    EXPECT_EQ(script.lines[3].caption(), "4") << c.what;
-    EXPECT_EQ(script.lines[3].tenColumns(), c.expected) << c.what;
+    EXPECT_EQ(script.lines()[3].caption(), "4") << c.what;
+    EXPECT_EQ(script.lines()[3].tenColumns(), c.expected) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
   }
 }
@@ -181,7 +181,7 @@ TEST_F(OtherDialogs, RunScriptBrowsesScriptsAndAnyPathChangeEnablesXong) {
   EXPECT_TRUE(run.Button2->isEnabled());
   click(&run, "Button3");
   EXPECT_FALSE(run.isVisible());
-  EXPECT_TRUE(script.lines.empty());
+  EXPECT_TRUE(script.lines().empty());
   EXPECT_FALSE(script.modified());
 }
 

@@ -9,13 +9,13 @@
 
 #include "UiFixture.h"
 #include "config/Settings.h"
-#include "ui/dialogs/Form_OSK.h"
+#include "ui/main/Form_OSK.h"
 #include "ui/main/ClickSendPanel.h"
-#include "ui/main/HotKeyManager.h"
-#include "ui/main/PanelWiring.h"
+#include "ui/HotKeyManager.h"
+#include "ui/assembly/Assembly.h"
 #include "ui/tools/Form_Settings.h"
 #include "ui/tools/HotKeyEdit.h"
-#include "ui/tools/Form_Repeats.h"
+#include "ui/main/Form_Repeats.h"
 
 namespace quenvale::ui::testing {
 namespace {
@@ -72,17 +72,17 @@ TEST_F(Wired, PanelAddsNumberedLinesAndMarksTheTab) {
   ClickSendPanel& p = *wiring.panel;
   p.cbbTypeClick->setCurrentIndex(0);
   p.Button2->click();
-  EXPECT_EQ(form->activeModel()->lineCount(), 0);
+  EXPECT_EQ(doc().model()->lineCount(), 0);
   EXPECT_EQ(form->statusPanel(0)->text(), QStringLiteral("Tọa độ không được trống !!!"));
-  EXPECT_FALSE(form->isTabModified(0));
+  EXPECT_FALSE(doc(0).modified());
 
   p.edtCoords->setText(QStringLiteral("10, 20"));
   p.edtTitleWindow->setText(QStringLiteral("Notepad"));
   p.Button2->click();
   p.Button2->click();
   ASSERT_EQ(captions(), (std::vector<std::string>{"1", "2"}));
-  EXPECT_TRUE(form->isTabModified(0));
-  const model::ScriptLine& line = form->activeModel()->lines()[0];
+  EXPECT_TRUE(doc(0).modified());
+  const model::ScriptLine& line = doc().model()->lines()[0];
   EXPECT_EQ(line.column(model::lvX), "10");
   EXPECT_EQ(line.column(model::lvY), "20");
   EXPECT_EQ(line.column(model::lvFilter), "Click");
@@ -103,7 +103,7 @@ TEST_F(Wired, CaptureKeyTakesOnePointAndFillsTheStatusPanels) {
 }
 
 TEST_F(Wired, PlayAndStopKeysDriveRunsFromAnotherThread) {
-  form->activeModel()->appendLine(Line("1", "k", "Click", {{model::lvDelay, "5"}}));
+  doc().model()->appendLine(Line("1", "k", "Click", {{model::lvDelay, "5"}}));
   form->repeatForm()->chk1->setChecked(true);  // endless
   form->repeatForm()->btn1Click();
   wiring.settings->CheckBox1->setChecked(false);

@@ -5,7 +5,7 @@
 
 #include "UiFixture.h"
 #include "ui/tools/Form_Recorder.h"
-#include "ui/tools/ToolWiring.h"
+#include "ui/assembly/Assembly.h"
 
 namespace quenvale::ui::testing {
 namespace {
@@ -75,7 +75,7 @@ TEST_F(RecorderTest, RecordsLeftAndRightPressesWithTheirWaits) {
   desk.setTickCount(2750);
   press(MouseButton::Right, {300, 400});
   EXPECT_EQ(recorder->Label3->text(), QStringLiteral("2 vị trí"));
-  EXPECT_TRUE(form->isTabModified(0));
+  EXPECT_TRUE(doc(0).modified());
 
   recorder->ketthuc->click();
   EXPECT_FALSE(recorder->recording());
@@ -104,7 +104,7 @@ TEST_F(RecorderTest, IgnoresPressesOnItsOwnWindowAndASecondStart) {
   desk.setTickCount(0x100);  // the tick count wrapped
   press(MouseButton::Left, {own.right() + 1, own.bottom() + 1});
   recorder->ketthucClick();  // from the keyboard: no line is deleted
-  ASSERT_EQ(form->activeModel()->lineCount(), 3);
+  ASSERT_EQ(doc().model()->lineCount(), 3);
   EXPECT_EQ(lines(0)[2], Click("3", own.right() + 1, own.bottom() + 1, "Chuột Trái", "512"));
   EXPECT_EQ(recorder->Label3->text(), QStringLiteral("1 vị trí"));
 }
@@ -121,8 +121,8 @@ TEST_F(RecorderTest, LinesGoToTheTabActiveAtTheStart) {
   EXPECT_EQ(form->activeTab(), 1);
   EXPECT_EQ(lines(0).size(), 2u);
   EXPECT_EQ(lines(1).size(), 0u);
-  EXPECT_TRUE(form->isTabModified(0));
-  EXPECT_FALSE(form->isTabModified(1));
+  EXPECT_TRUE(doc(0).modified());
+  EXPECT_FALSE(doc(1).modified());
 
   // The next recording starts with the count at zero and goes to the tab active then.
   open();
@@ -146,7 +146,7 @@ TEST_F(RecorderTest, ClosingTheWindowEndsTheRecording) {
   EXPECT_TRUE(recorder->chay->isEnabled());
   EXPECT_FALSE(recorder->ketthuc->isEnabled());
   press(MouseButton::Left, {600, 600});
-  EXPECT_EQ(form->activeModel()->lineCount(), 1);
+  EXPECT_EQ(doc().model()->lineCount(), 1);
 }
 
 TEST_F(RecorderTest, AFailedStartLeavesTheRecorderIdle) {
@@ -167,7 +167,7 @@ TEST_F(RecorderTest, AFailedStartLeavesTheRecorderIdle) {
     EXPECT_TRUE(recorder->chay->isEnabled());
     EXPECT_FALSE(recorder->ketthuc->isEnabled());
     press(MouseButton::Left, {500, 500});
-    EXPECT_EQ(form->activeModel()->lineCount(), 0);
+    EXPECT_EQ(doc().model()->lineCount(), 0);
     recorder->close();
   }
   // Once the hook can be had, the same window records.

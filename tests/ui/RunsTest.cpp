@@ -9,7 +9,7 @@
 
 #include "UiFixture.h"
 #include "platform/LocalServices.h"
-#include "ui/tools/Form_Repeats.h"
+#include "ui/main/Form_Repeats.h"
 
 namespace quenvale::ui::testing {
 namespace {
@@ -19,7 +19,7 @@ class Runs : public UiFixture {
   // Capture-mode left clicks at x = 100 + line number.
   void clicks(int n, const std::string& delay = "0") {
     for (int i = 1; i <= n; ++i) {
-      form->activeModel()->appendLine(
+      doc().model()->appendLine(
           Line(std::to_string(i), "k", "Click", {{model::lvX, std::to_string(100 + i)}, {model::lvDelay, delay}}));
     }
   }
@@ -74,7 +74,7 @@ TEST_F(Runs, SelectedModeRunsTheContiguousRangeFromTheFirstSelectedLine) {
     desk.clearTranscript();
     clicks(6);
     form->setPlaySelectedMode(true);
-    form->activeView()->selectRows(c.selected);
+    doc().view()->selectRows(c.selected);
     form->btnPlayClick();
     ASSERT_TRUE(waitFor([&] { return ended(); }));
     EXPECT_EQ(clickedLines(), c.performed);
@@ -84,7 +84,7 @@ TEST_F(Runs, SelectedModeRunsTheContiguousRangeFromTheFirstSelectedLine) {
 TEST_F(Runs, SelectedModeWithoutSelectionOnlyEnablesStop) {
   clicks(2);
   form->setPlaySelectedMode(true);
-  form->activeView()->clearSelection();
+  doc().view()->clearSelection();
   form->btnPlayClick();
   EXPECT_TRUE(form->btnStop->isEnabled());
   EXPECT_FALSE(form->runActive());
@@ -94,7 +94,7 @@ TEST_F(Runs, SelectedModeWithoutSelectionOnlyEnablesStop) {
 
 TEST_F(Runs, AFailedRunSaysWhichLineAndWhyAndEndsLikeAFinishedOne) {
   clicks(3);
-  form->activeModel()->setCell(1, model::lvDelay, QStringLiteral("x"));
+  doc().model()->setCell(1, model::lvDelay, QStringLiteral("x"));
   form->btnPlayClick();
   ASSERT_TRUE(waitFor([&] { return ended(); }));
   EXPECT_EQ(clickedLines(), std::vector<int>{1});
@@ -237,7 +237,7 @@ TEST(RepeatDialog, CountIsParsedStrictlyAndEndlessDisablesTheField) {
 }
 
 TEST_F(Runs, ShowMessageLinesShowAPlainBoxWithTheProgramsTitle) {
-  form->activeModel()->appendLine(Line("1", "SHOW MESSAGE", "Window", {{model::lvX, "Xin chào"}}));
+  doc().model()->appendLine(Line("1", "SHOW MESSAGE", "Window", {{model::lvX, "Xin chào"}}));
   form->btnPlayClick();
   ASSERT_TRUE(waitFor([&] { return ended(); }));
   ASSERT_EQ(prompts.count("inform"), 1);
@@ -263,27 +263,27 @@ TEST_F(UiFixture, WindowShortcutsRunTheirCommandOnce) {
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   fill(1);
-  form->activeView()->setFocus();
+  doc().view()->setFocus();
 
-  auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) { QTest::keyClick(form->activeView(), key, mods); };
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) { QTest::keyClick(doc().view(), key, mods); };
 
   // The list's own keys while it has the focus.
   press(Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(form->activeView()->selectedRowList().size(), 1u);
+  EXPECT_EQ(doc().view()->selectedRowList().size(), 1u);
   press(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(form->copiedLines().size(), 1u);
   press(Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(form->activeModel()->lineCount(), 2);
+  EXPECT_EQ(doc().model()->lineCount(), 2);
   press(Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(form->activeView()->selectedRowList().size(), 2u);
+  EXPECT_EQ(doc().view()->selectedRowList().size(), 2u);
   press(Qt::Key_Delete, Qt::NoModifier);
-  EXPECT_EQ(form->activeModel()->lineCount(), 0);
+  EXPECT_EQ(doc().model()->lineCount(), 0);
   fill(1);
 
   press(Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(form->tabCount(), 2);
   form->setActiveTab(0);
-  form->activeView()->setFocus();
+  doc().view()->setFocus();
 
   press(Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(prompts.count("open"), 1);

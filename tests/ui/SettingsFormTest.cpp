@@ -17,7 +17,7 @@
 #include "ScriptedPrompts.h"
 #include "platform/fake/FakeDesktop.h"
 #include "ui/AppServices.h"
-#include "ui/main/HotKeyManager.h"
+#include "ui/HotKeyManager.h"
 #include "ui/tools/HotKeyEdit.h"
 
 namespace quenvale::ui {

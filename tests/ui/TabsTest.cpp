@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "UiFixture.h"
+#include "ui/main/ActionPanel.h"
 
 namespace quenvale::ui::testing {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(Tabs, StartsWithOneUnmodifiedTabAndTheLayout) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quenvale 2.6.0.2"));
   EXPECT_EQ(Captions(*form), QStringList{QStringLiteral("Kịch bản 0")});
   EXPECT_TRUE(form->FileNames(0).isEmpty());
-  EXPECT_FALSE(form->isTabModified(0));
+  EXPECT_FALSE(doc(0).modified());
   EXPECT_FALSE(form->btnStop->isEnabled());
   EXPECT_TRUE(form->btnInsert->isChecked());
   EXPECT_EQ(form->minimumSize(), QSize(760, 400));
@@ -37,8 +38,8 @@ TEST_F(Tabs, StartsWithOneUnmodifiedTabAndTheLayout) {
   // Without config.ini the menu shows the default play and stop keys.
   EXPECT_TRUE(form->mniPlay->text().endsWith(QStringLiteral("\tF5")));
   EXPECT_TRUE(form->mniStop->text().endsWith(QStringLiteral("\tF6")));
-  EXPECT_EQ(form->activeView()->model()->columnCount(), 11);
-  EXPECT_EQ(form->activeView()->columnWidth(4), 120);
+  EXPECT_EQ(doc().view()->model()->columnCount(), 11);
+  EXPECT_EQ(doc().view()->columnWidth(4), 120);
   EXPECT_EQ(form->statusPanel(0)->width(), 350);
 }
 
@@ -47,7 +48,7 @@ TEST_F(Tabs, WindowAndNoteColumnsSizeThemselvesToTheList) {
   form->resize(1200, 600);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ScriptView* view = form->activeView();
+  ScriptView* view = doc().view();
   const auto fill = [&] {
     int total = 0;
     for (int c = 0; c < 11; ++c) total += view->columnWidth(c);
@@ -112,7 +113,7 @@ TEST_F(Tabs, ClosingFollowsTheSpecifiedNeighbourAndKeepsTabData) {
     form->NewClick();
     form->NewClick();
     fill(3, form->LV(2)->scriptModel());
-    form->LV(2)->setFileName(QStringLiteral("/x/two.ini"));
+    doc(2).setFileName(QStringLiteral("/x/two.ini"));
     form->setActiveTab(c.close);
     ASSERT_TRUE(form->closeActiveTab());
     EXPECT_EQ(Captions(*form), c.left) << c.close;
@@ -166,11 +167,11 @@ TEST_F(Tabs, ClosingAModifiedTabAsksAboutThatTab) {
 
 TEST_F(Tabs, ClosingTheLastTabLeavesAFreshOne) {
   fill(2);
-  form->LV(0)->setFileName(QStringLiteral("/x/a.ini"));
+  doc(0).setFileName(QStringLiteral("/x/a.ini"));
   ASSERT_TRUE(form->closeActiveTab());
   ASSERT_EQ(form->tabCount(), 1);
   EXPECT_EQ(form->tabCaption(0), QStringLiteral("Kịch bản 0"));
-  EXPECT_EQ(form->activeModel()->lineCount(), 0);
+  EXPECT_EQ(doc().model()->lineCount(), 0);
   EXPECT_TRUE(form->FileNames(0).isEmpty());
 }
 
@@ -211,7 +212,7 @@ TEST_F(Tabs, AnAmpersandInACaptionOrARecentPathShowsAsTyped) {
   EXPECT_EQ(item->text(), QStringLiteral("0=") + QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
   form->NewClick();
   item->trigger();
-  EXPECT_EQ(form->activeModel()->lineCount(), 1);
+  EXPECT_EQ(doc().model()->lineCount(), 1);
   EXPECT_EQ(form->FileNames(2), file);
 }
 
@@ -222,7 +223,7 @@ TEST_F(Tabs, AFileDroppedOnTheListOpensInANewTab) {
   form->resize(1000, 600);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  QWidget* target = form->activeView()->viewport();
+  QWidget* target = doc().view()->viewport();
   const QPoint at = target->rect().center();
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(a)});
@@ -234,7 +235,7 @@ TEST_F(Tabs, AFileDroppedOnTheListOpensInANewTab) {
   ASSERT_EQ(form->tabCount(), 2);
   EXPECT_EQ(form->tabCaption(1), QStringLiteral("a.ini"));
   EXPECT_EQ(form->LV(1)->scriptModel()->lineCount(), 2);
-  EXPECT_FALSE(form->isTabModified(1));
+  EXPECT_FALSE(doc(1).modified());
 }
 
 TEST_F(Tabs, TheHundredAndSecondTabIsRefused) {
@@ -264,7 +265,7 @@ TEST_F(Tabs, DroppedFilesOpenInNewTabs) {
   EXPECT_EQ(form->LV(2)->scriptModel()->lineCount(), 3);
   EXPECT_EQ(form->FileNames(1), a);
   EXPECT_EQ(form->FileNames(2), b);
-  EXPECT_FALSE(form->isTabModified(1));
+  EXPECT_FALSE(doc(1).modified());
   // Both went to the recent list.
   EXPECT_EQ(form->recentMenu()->actions().size(), 2);
 }
@@ -280,7 +281,7 @@ TEST_F(Tabs, AnUnreadableDroppedFileStopsTheDropAndIsNotTheTabsFile) {
   form->dropFiles({bad, good});
   ASSERT_EQ(form->tabCount(), 2);
   EXPECT_EQ(form->tabCaption(1), QStringLiteral("bad.ini"));
-  EXPECT_EQ(form->activeModel()->lineCount(), 0);
+  EXPECT_EQ(doc().model()->lineCount(), 0);
   EXPECT_TRUE(form->FileNames(1).isEmpty());
   EXPECT_EQ(prompts.count("inform"), 1);
   // Saving that empty tab does not overwrite the file it could not read.
@@ -312,10 +313,10 @@ TEST_F(Tabs, UnsavedCopiesKeepEachModifiedScript) {
   form->dropFiles({writeScript(QStringLiteral("a.ini"), 2)});
   ASSERT_EQ(form->tabCount(), 2);
   form->setActiveTab(0);
-  form->activeModel()->loadLines({Line("1"), model::ScriptLine("2", std::vector<std::string>{"short"})}, false);
-  form->appendScriptLine(Line("x", "new").tenColumns());
-  ASSERT_TRUE(form->isTabModified(0));
-  ASSERT_FALSE(form->isTabModified(1));
+  doc().model()->loadLines({Line("1"), model::ScriptLine("2", std::vector<std::string>{"short"})}, false);
+  form->activeScript().appendLine(Line("x", "new").tenColumns());
+  ASSERT_TRUE(doc(0).modified());
+  ASSERT_FALSE(doc(1).modified());
 
   const std::string folder = path(QStringLiteral("keep/unsaved")).toStdString();
   const QStringList report = form->keepUnsavedCopies(folder);

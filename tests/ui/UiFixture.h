@@ -17,6 +17,8 @@
 #include "platform/fake/FakeDesktop.h"
 #include "ui/AppServices.h"
 #include "ui/main/Form_Main.h"
+#include "ui/main/ScriptDocument.h"
+#include "ui/main/ScriptTabs.h"
 #include "ui/main/ScriptModel.h"
 #include "ui/main/ScriptView.h"
 
@@ -46,6 +48,11 @@ class UiFixture : public ::testing::Test {
 
   QString path(const QString& name) const { return dir.filePath(name); }
 
+  // The document of tab `tab`, the active one by default.
+  ScriptDocument& doc(int tab = -1) const {
+    return *(tab < 0 ? form->activeDocument() : form->tabs().document(tab));
+  }
+
   // A complete line: caption and ten columns, the first holding `key`,
   // then the columns of `set` changed.
   static model::ScriptLine Line(const std::string& caption, const std::string& key = "k",
@@ -74,7 +81,7 @@ class UiFixture : public ::testing::Test {
 
   // Lines as a file would bring them: a tab that held none stays unmarked.
   void fill(int n, ScriptModel* model = nullptr) {
-    if (!model) model = form->activeModel();
+    if (!model) model = doc().model();
     std::vector<model::ScriptLine> lines;
     for (int i = 1; i <= n; ++i) lines.push_back(Line(std::to_string(i), "k" + std::to_string(i)));
     model->loadLines(std::move(lines), false);
@@ -83,12 +90,12 @@ class UiFixture : public ::testing::Test {
   // The first-column key texts of the active tab.
   std::vector<std::string> keys() const {
     std::vector<std::string> out;
-    for (const auto& l : form->activeModel()->lines()) out.emplace_back(l.columnOrEmpty(model::lvKeyBoard));
+    for (const auto& l : doc().lines()) out.emplace_back(l.columnOrEmpty(model::lvKeyBoard));
     return out;
   }
   std::vector<std::string> captions() const {
     std::vector<std::string> out;
-    for (const auto& l : form->activeModel()->lines()) out.emplace_back(l.caption());
+    for (const auto& l : doc().lines()) out.emplace_back(l.caption());
     return out;
   }
 

@@ -6,6 +6,7 @@
 
 #include "DialogRig.h"
 #include "model/Catalogue.h"
+#include "model/LineViews.h"
 #include "ui/dialogs/Form_ActivateWindows.h"
 #include "ui/dialogs/Form_CloseWindows.h"
 #include "ui/dialogs/Form_IFWindowsExist.h"
@@ -56,10 +57,10 @@ TEST_F(WindowDialogs, TheComboListsVisibleTitledWindowsTopmostFirst) {
 }
 
 TEST_F(WindowDialogs, XongIsEnabledByAChangeOfTheUserAndStaysEnabled) {
-  script.lines = {Line("CLOSE WINDOW", [](Cols& c) { c[model::lvX] = "Calc"; })};
+  script.setLines({Line("CLOSE WINDOW", [](Cols& c) { c[model::lvX] = "Calc"; })});
   auto dialog = make<TForm_CloseWinow>();
   EXPECT_FALSE(dialog->OK->isEnabled());
-  script.edit(0);
+  script.setDialogEdit(0);
   dialog->show();
   EXPECT_EQ(dialog->cbbListWin->currentText(), QStringLiteral("Calc"));
   EXPECT_FALSE(dialog->OK->isEnabled()) << "the prefill is no change by the user";
@@ -70,7 +71,7 @@ TEST_F(WindowDialogs, XongIsEnabledByAChangeOfTheUserAndStaysEnabled) {
   EXPECT_TRUE(dialog->OK->isEnabled());
   dialog->OK->setFocus();
   dialog->hide();
-  script.mode = false;
+  script.clearDialogEdit();
   dialog->show();
   EXPECT_TRUE(dialog->OK->isEnabled());
   EXPECT_EQ(dialog->focusWidget(), dialog->cbbListWin) << "each opening starts on the first field";
@@ -85,11 +86,11 @@ TEST_F(WindowDialogs, AnEmptyTitleInAddModeIsReportedAndStillMarksTheTab) {
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Thông Báo"));
   EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Bạn chưa nhập tên cửa sổ !!!"));
-  EXPECT_TRUE(script.lines.empty());
+  EXPECT_TRUE(script.lines().empty());
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(script.caption, QStringLiteral("Kịch bản 0 *"));
+  EXPECT_EQ(caption(), QStringLiteral("Kịch bản 0 *"));
   click(dialog.get(), "OK");
-  EXPECT_EQ(script.caption, QStringLiteral("Kịch bản 0 *")) << "marked once";
+  EXPECT_EQ(caption(), QStringLiteral("Kịch bản 0 *")) << "marked once";
 }
 
 TEST_F(WindowDialogs, EditModeFillsTheFieldsAndRewritesEveryColumn) {
@@ -117,16 +118,15 @@ TEST_F(WindowDialogs, EditModeFillsTheFieldsAndRewritesEveryColumn) {
        Line("WAIT WINDOW", [](Cols& c) { c[model::lvX] = "Calc"; c[model::lvY] = "7000"; c[model::lvDelay] = "3"; }).tenColumns()},
       {"move",
        [this] { return make<TForm_MoveWindow>(); },
-       Line("MOVE WINDOW", [&](Cols& c) {
-         c[model::lvX] = "Calc"; c[model::lvY] = "10"; c[model::lvButton] = "20"; c[model::lvDelay] = "1";
-         c[model::lvTitle] = "300"; c[model::lvPress] = "200"; note(c);
+       Line(std::string(model::kMoveWindow), [&](Cols& c) {
+         c = model::MoveWindowLine{.window = "Calc", .x = "10", .y = "20", .width = "300", .height = "200", .wait = "1"}
+                 .columns();
+         note(c);
        }),
        {{"edtx", "10"}, {"edty", "20"}, {"edtw", "300"}, {"edth", "200"}},
        {{"edtw", "640"}},
-       Line("MOVE WINDOW", [](Cols& c) {
-         c[model::lvX] = "Calc"; c[model::lvY] = "10"; c[model::lvButton] = "20"; c[model::lvDelay] = "1";
-         c[model::lvTitle] = "640"; c[model::lvPress] = "200";
-       }).tenColumns()},
+       model::MoveWindowLine{.window = "Calc", .x = "10", .y = "20", .width = "640", .height = "200", .wait = "1"}
+           .columns()},
       {"activate",
        [this] { return make<TForm_ActivateWindow>(); },
        Line("ACTIVATE WINDOW", [&](Cols& c) { c[model::lvX] = "Calc"; c[model::lvDelay] = "1"; note(c); }),
@@ -141,9 +141,9 @@ TEST_F(WindowDialogs, EditModeFillsTheFieldsAndRewritesEveryColumn) {
        Line("[IF]EXIST WINDOW", [](Cols& c) { c[model::lvX] = "Calc"; c[model::lvY] = "a.ini"; c[model::lvDelay] = "1"; }).tenColumns()},
   };
   for (const Case& c : cases) {
-    script = FakeScript{};
-    script.lines = {Line("CLOSE WINDOW"), Line("CLOSE WINDOW"), c.line};
-    script.edit(2);
+    freshScript();
+    script.setLines({Line("CLOSE WINDOW"), Line("CLOSE WINDOW"), c.line});
+    script.setDialogEdit(2);
     auto dialog = c.make();
     dialog->show();
     for (const auto& [field, value] : c.shown) EXPECT_EQ(text(dialog.get(), field), value) << c.what << " " << field;
@@ -155,9 +155,9 @@ TEST_F(WindowDialogs, EditModeFillsTheFieldsAndRewritesEveryColumn) {
     click(dialog.get(), "OK");
     EXPECT_FALSE(dialog->isVisible()) << c.what;
     EXPECT_TRUE(prompts.shown.empty()) << c.what;
-    ASSERT_EQ(script.lines.size(), 3u) << c.what;
-    EXPECT_EQ(script.lines[2].caption(), "3") << c.what;
-    EXPECT_EQ(script.lines[2].tenColumns(), c.expected) << c.what;
+    ASSERT_EQ(script.lines().size(), 3u) << c.what;
+    EXPECT_EQ(script.lines()[2].caption(), "3") << c.what;
+    EXPECT_EQ(script.lines()[2].tenColumns(), c.expected) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
   }
 }
@@ -191,7 +191,7 @@ TEST_F(WindowDialogs, MovePositionButtonReadsTheOuterRectangleOfTheExactTitle) {
   // Cancel closes without a line or a mark.
   click(dialog.get(), "Cancel");
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_TRUE(script.lines.empty());
+  EXPECT_TRUE(script.lines().empty());
   EXPECT_FALSE(script.modified());
 }
 
@@ -230,9 +230,9 @@ TEST_F(WindowDialogs, TheBranchDialogOpensOnOtherwiseAndBrowsesIntoTheTabShown) 
   EXPECT_FALSE(pages->GroupBox1->isEnabled());
   type(dialog.get(), "cbbListWin", QStringLiteral("Calc"));
   click(dialog.get(), "OK");
-  ASSERT_EQ(script.lines.size(), 1u);
-  EXPECT_EQ(script.lines[0].column(model::lvY), "");
-  EXPECT_EQ(script.lines[0].column(model::lvButton), "/s/else.ini");
+  ASSERT_EQ(script.lines().size(), 1u);
+  EXPECT_EQ(script.lines()[0].column(model::lvY), "");
+  EXPECT_EQ(script.lines()[0].column(model::lvButton), "/s/else.ini");
 
   // The tab shown last is shown again; "Chạy kịch bản " with no path writes nothing.
   dialog->show();
@@ -240,16 +240,16 @@ TEST_F(WindowDialogs, TheBranchDialogOpensOnOtherwiseAndBrowsesIntoTheTabShown) 
   pages->RadioButton2->setChecked(true);
   pages->Edit1->clear();
   click(dialog.get(), "OK");
-  EXPECT_EQ(script.lines[1].column(model::lvY), "");
+  EXPECT_EQ(script.lines()[1].column(model::lvY), "");
 }
 
 TEST_F(WindowDialogs, EditingABranchLineSetsTheRadiosAndEnablesXong) {
-  script.lines = {Line("[IF]EXIST WINDOW", [](Cols& c) { c[model::lvX] = "W"; c[model::lvButton] = "b.ini"; })};
+  script.setLines({Line("[IF]EXIST WINDOW", [](Cols& c) { c[model::lvX] = "W"; c[model::lvButton] = "b.ini"; })});
   auto dialog = make<TForm_IFWindowExist>();
   BranchPages* pages = dialog->PageControl1;
   pages->RadioButton2->setChecked(true);
   pages->Edit1->setText(QStringLiteral("kept.ini"));
-  script.edit(0);
+  script.setDialogEdit(0);
   dialog->show();
   EXPECT_TRUE(dialog->OK->isEnabled());
   EXPECT_TRUE(pages->RadioButton1->isChecked());

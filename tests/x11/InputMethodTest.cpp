@@ -183,10 +183,6 @@ std::optional<std::string> NotExactYet(const Method& method, const std::string& 
     // be seen passing: keys reach xterm out of order and lent ones too late.
     return "fcitx5 with an XIM program";
   }
-  if (method.framework == "fcitx5" && client == "gtk3") {
-    return "fcitx5 into GTK 3: keys out of order and composed from the middle of a Send on";
-  }
-  if (method.framework == "ibus" && client == "qt6") return "IBus into Qt 6: keys are lost";
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #include "X11TestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <set>
@@ -328,6 +329,48 @@ TEST_F(KeysTest, UserHeldModifiersAreRestored) {
   EXPECT_TRUE(keys[ctrl / 8] & (1 << (ctrl % 8)));
   XTestFakeKeyEvent(client.display(), ctrl, False, CurrentTime);
   XSync(client.display(), False);
+}
+
+TEST_F(KeysTest, TheProgramsAnswerEndsTheWaitHoweverItIsSent) {
+  // After keys typed on a lent key the Send asks the program whether it has
+  // read them, for up to 2 s. It must hear the answer whichever masks it is
+  // sent with, and stop waiting for a window that is gone.
+  struct Case {
+    const char* name;
+    long pongMask;  // 0: never answers, but closes its window on the ping
+  };
+  for (const Case& c : {Case{"GTK, Chromium", SubstructureNotifyMask | SubstructureRedirectMask},
+                        Case{"Qt 5, Qt 6", StructureNotifyMask | SubstructureRedirectMask}, Case{"closes", 0}}) {
+    SCOPED_TRACE(c.name);
+    const Window target =
+        client.createTopLevel({"Ping target", "PingTarget", {200, 160, 460, 330}, 0xFFFFFF, true, c.pongMask});
+    client.showAndFocus(target);
+    client.forget();
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<std::chrono::steady_clock::rep> returned{0};
+    auto send = std::async(std::launch::async, [&] {
+      const int result = lib->AU3_Send("ố", 0);
+      returned = std::chrono::steady_clock::now().time_since_epoch().count();
+      return result;
+    });
+    ASSERT_EQ(client.typedInto(target, 1), "ố");
+    auto answered = std::chrono::steady_clock::now();
+    if (c.pongMask == 0) {
+      ASSERT_TRUE(client.poll([&] { return client.lastPing() > start; }));
+      client.destroy(target);
+      answered = std::chrono::steady_clock::now();
+    }
+    ASSERT_TRUE(client.poll([&] { return returned.load() != 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(send.get(), 1);
+    if (c.pongMask != 0) {
+      ASSERT_GT(client.lastPong().time_since_epoch().count(), 0) << "no ping came";
+      answered = std::max(answered, client.lastPong());
+    }
+    // Not heard, the Send would end 2 s after its ping.
+    const auto waited = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(returned.load())) -
+                        answered;
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  }
 }
 
 TEST_F(KeysTest, ControlSendReachesTheNamedChild) {

@@ -19,6 +19,9 @@
 
 #include "Programs.h"
 #include "X11TestSupport.h"
+
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include "model/Catalogue.h"
 #include "model/ScriptFile.h"
 #include "support/Files.h"
@@ -203,6 +206,80 @@ TEST_F(PlayerExitTest, KeysLeftLentByAKilledPlayerGoBackAtTheNextLending) {
   EXPECT_EQ(got.result, 1);
   EXPECT_EQ(got.text, "ỗ");
   EXPECT_EQ(MapDifference(before, KeyboardMapDump(d)), "");
+}
+
+// The user's own keyboard: the server's keyboard device that is not XTest's
+// (Xvfb has one), driven through XTest; the core XTest device without one.
+class UserKeyboard {
+ public:
+  explicit UserKeyboard(Display* d) : d_(d) {
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(d, XIAllDevices, &count);
+    for (int i = 0; i < count && device_ == nullptr; ++i) {
+      if (devices[i].use == XISlaveKeyboard && std::strstr(devices[i].name, "XTEST") == nullptr) {
+        device_ = XOpenDevice(d, static_cast<XID>(devices[i].deviceid));
+      }
+    }
+    XIFreeDeviceInfo(devices);
+  }
+  ~UserKeyboard() {
+    if (device_ != nullptr) XCloseDevice(d_, device_);
+  }
+  void key(KeyCode code, bool down) {
+    if (device_ != nullptr) {
+      XTestFakeDeviceKeyEvent(d_, device_, code, down, nullptr, 0, CurrentTime);
+    } else {
+      XTestFakeKeyEvent(d_, code, down, CurrentTime);
+    }
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+  XDevice* device_ = nullptr;
+};
+
+TEST_F(PlayerExitTest, AModifierTheUserHeldIsGivenBackOnlyIfStillHeldAtTheEnd) {
+  const Window w = client.createTopLevel({"Player user keys", "PlayerUserKeys", {150, 150, 500, 400}});
+  client.showAndFocus(w);
+  Display* d = client.display();
+  UserKeyboard user(d);
+  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  const auto shiftDown = [&] { return (KeysDown(d)[shift / 8] & (1 << (shift % 8))) != 0; };
+  // Capitals too: the player's own presses of Shift must not be taken for the user's.
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "qQ";
+  const std::string typing = write("typing.ini", {Keys(text)});
+  const std::string capital = write("capital.ini", {Keys("Q")});
+  struct Case {
+    bool letsGo;  // the user lets go of Shift while the player types
+    int signal;   // 0: the player ends by itself
+    int status;
+  };
+  for (const Case& c : {Case{true, 0, 0}, Case{false, 0, 0}, Case{true, SIGINT, 130}, Case{false, SIGTERM, 130}}) {
+    SCOPED_TRACE(std::string(c.letsGo ? "lets go" : "holds on") + (c.signal != 0 ? ", signal" : ""));
+    user.key(shift, true);
+    client.forget();
+    const pid_t pid = StartPlayer(typing);
+    ASSERT_GT(pid, 0);
+    // The typing has begun with Shift let go of: the first letter is small.
+    const auto first = client.waitFor([&](const XEvent& e) { return e.type == KeyPress && e.xkey.window == w; }, 10s);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(client.decoder().text(first->xkey), "q");
+    if (c.letsGo) user.key(shift, false);
+    if (c.signal != 0) ::kill(pid, c.signal);
+    EXPECT_EQ(ExitStatus(pid), c.status);
+    EXPECT_EQ(shiftDown(), !c.letsGo);
+    // The user lets go at last: then nothing is down...
+    user.key(shift, false);
+    EXPECT_FALSE(AnyDown(KeysDown(d)));
+    // ...and the next player's capital still has its Shift.
+    client.forget();
+    const pid_t next = StartPlayer(capital);
+    ASSERT_GT(next, 0);
+    EXPECT_EQ(ExitStatus(next), 0);
+    EXPECT_EQ(client.typedInto(w, 1), "Q");
+  }
 }
 
 #ifdef QUENVALE_WINDOW_PROGRAM

@@ -142,6 +142,12 @@ TEST_F(WindowsTest, MovesResizesAndRenames) {
       << desk->outerRect(w)->left << "," << desk->outerRect(w)->top << " " << desk->outerRect(w)->width() << "x"
       << desk->outerRect(w)->height();
   EXPECT_EQ(lib->AU3_WinMove("No such window", "", 0, 0, 10, 10), 0);
+  // Past what the protocol's 16 bits carry: held there, not wrapped round to 4464.
+  ASSERT_EQ(lib->AU3_WinMove("Quenvale mov", "", 70000, 70000, 100000, 100000), 1);
+  ASSERT_TRUE(client.poll([&] { return desk->outerRect(w) != Rect{210, 180, 610, 480}; }));
+  const Rect far = desk->outerRect(w).value_or(Rect{});
+  EXPECT_TRUE(far.left != 70000 % 65536 && far.top != 70000 % 65536 && far.width() != 100000 % 65536)
+      << far.left << "," << far.top << " " << far.width() << "x" << far.height();
 
   ASSERT_TRUE(desk->setTitle(w, "Quenvale đổi tên"));
   EXPECT_EQ(desk->title(w), "Quenvale đổi tên");

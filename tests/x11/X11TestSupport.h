@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -50,7 +51,7 @@ class FakePower : public platform::Power {
 
 class FakeShell : public platform::Shell {
  public:
-  void open(const std::string& target) override { opened.push_back(target); }
+  void open(const SystemText& target) override { opened.push_back(target.str()); }
   std::vector<std::string> opened;
 };
 
@@ -187,6 +188,9 @@ struct WindowSpec {
   unsigned long background = 0xFFFFFF;
   // Lists _NET_WM_PING, answered while the test reads events (as toolkits do).
   bool answersPings = false;
+  // The masks the answer goes to the root with: GTK's and Chromium's by
+  // default, Qt's StructureNotifyMask | SubstructureRedirectMask; 0 for none.
+  long pongMask = SubstructureNotifyMask | SubstructureRedirectMask;
 };
 
 constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
@@ -236,7 +240,15 @@ class TestClient {
     XSetWMNormalHints(d_, w, &hints);
     Atom protocols[] = {wmDelete_, netWmPing_};
     XSetWMProtocols(d_, w, protocols, spec.answersPings ? 2 : 1);
+    pongMasks_[w] = spec.pongMask;
     return w;
+  }
+
+  // Destroys a window this client made before the client ends.
+  void destroy(Window w) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+    XDestroyWindow(d_, w);
+    XSync(d_, False);
   }
 
   // A child window; its rectangle is relative to the parent.
@@ -356,6 +368,9 @@ class TestClient {
   }
 
   const KeyDecoder& decoder() const { return decoder_; }
+  // When a ping last came and was last answered (the epoch when none was).
+  std::chrono::steady_clock::time_point lastPing() const { return lastPing_; }
+  std::chrono::steady_clock::time_point lastPong() const { return lastPong_; }
 
   template <class Done>
   bool poll(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
@@ -429,10 +444,15 @@ class TestClient {
       decoder_.refresh();
     } else if (e.type == ClientMessage && e.xclient.message_type == wmProtocols_ &&
                static_cast<Atom>(e.xclient.data.l[0]) == netWmPing_ && e.xclient.window != root()) {
+      lastPing_ = std::chrono::steady_clock::now();
+      const auto mask = pongMasks_.find(e.xclient.window);
+      if (mask != pongMasks_.end() && mask->second == 0) return;
       XEvent pong = e;
       pong.xclient.window = root();
-      XSendEvent(d_, root(), False, SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+      XSendEvent(d_, root(), False,
+                 mask != pongMasks_.end() ? mask->second : SubstructureNotifyMask | SubstructureRedirectMask, &pong);
       XFlush(d_);
+      lastPong_ = std::chrono::steady_clock::now();
       return;
     }
     received_.push_back(e);
@@ -455,6 +475,8 @@ class TestClient {
   int xkbEvent_ = -1;
   std::vector<Window> windows_;
   std::deque<XEvent> received_;
+  std::map<Window, long> pongMasks_;
+  std::chrono::steady_clock::time_point lastPing_{}, lastPong_{};
 };
 
 // Types on another thread while this one reads what `w` receives and answers

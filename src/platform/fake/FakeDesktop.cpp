@@ -17,6 +17,7 @@ class FakeDesktop::Arg {
   Arg(std::string_view text) : text_(model::JsonString(text)) {}
   Arg(const std::string& text) : Arg(std::string_view(text)) {}
   Arg(const char* text) : Arg(std::string_view(text)) {}
+  Arg(const SystemText& text) : Arg(text.view()) {}
   template <std::integral T>
   Arg(T value) : text_(std::to_string(value)) {}
   const std::string& text() const noexcept { return text_; }
@@ -378,7 +379,7 @@ int FakeDesktop::AU3_MouseWheel(std::string_view direction, int clicks) {
   return 1;
 }
 
-int FakeDesktop::AU3_Send(std::string_view keys, int mode) {
+int FakeDesktop::AU3_Send(const SystemText& keys, int mode) {
   record("AU3_Send", {keys, mode});
   return 1;
 }
@@ -391,7 +392,7 @@ int FakeDesktop::AU3_ControlClick(std::string_view title, std::string_view text,
 }
 
 int FakeDesktop::AU3_ControlSend(std::string_view title, std::string_view text, std::string_view control,
-                                 std::string_view keys, int mode) {
+                                 const SystemText& keys, int mode) {
   std::lock_guard lock(mutex_);
   recordLocked("AU3_ControlSend", {title, text, control, keys, mode});
   return actionsSucceed_ || matchLocked(title) != kNoWindow ? 1 : 0;
@@ -460,10 +461,10 @@ int FakeDesktop::AU3_WinSetState(std::string_view title, std::string_view text, 
   return 1;
 }
 
-int FakeDesktop::AU3_ClipPut(std::string_view text) {
+int FakeDesktop::AU3_ClipPut(const SystemText& text) {
   std::lock_guard lock(mutex_);
   recordLocked("AU3_ClipPut", {text});
-  clipboard_ = std::string(text);
+  clipboard_ = text.str();
   return 1;
 }
 
@@ -553,46 +554,46 @@ std::optional<std::string> FakeDesktop::fileInMemory(const std::string& path) co
   return it->second;
 }
 
-bool FakeDesktop::isRegularFile(const std::string& path) {
+bool FakeDesktop::isRegularFile(const SystemText& path) {
   {
     std::lock_guard lock(mutex_);
     recordLocked("FileExists", {path});
-    if (files_.contains(path)) return true;
+    if (files_.contains(path.str())) return true;
   }
   return PosixFileSystem().isRegularFile(path);
 }
 
-bool FakeDesktop::copyFile(const std::string& from, const std::string& to, StopSignal&) {
+bool FakeDesktop::copyFile(const SystemText& from, const SystemText& to, StopSignal&) {
   {
     std::lock_guard lock(mutex_);
     recordLocked("CopyFile", {from, to});
-    const auto it = files_.find(from);
+    const auto it = files_.find(from.str());
     if (it != files_.end()) {
-      files_[to] = it->second;
+      files_[to.str()] = it->second;
       return true;
     }
     if (actionsSucceed_) return true;
   }
   if (!PosixFileSystem().isRegularFile(from)) {
-    throw Error("Cannot copy '" + from + "' to '" + to + "': No such file or directory");
+    throw Error("Cannot copy '" + from.str() + "' to '" + to.str() + "': No such file or directory");
   }
   return true;
 }
 
-bool FakeDesktop::deleteFile(const std::string& path) {
+bool FakeDesktop::deleteFile(const SystemText& path) {
   {
     std::lock_guard lock(mutex_);
     recordLocked("DeleteFile", {path});
-    if (files_.erase(path) > 0 || actionsSucceed_) return true;
+    if (files_.erase(path.str()) > 0 || actionsSucceed_) return true;
   }
   return PosixFileSystem().isRegularFile(path);
 }
 
-std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const std::string& path) {
+std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const SystemText& path) {
   {
     std::lock_guard lock(mutex_);
     recordLocked("RunScriptFile", {path});
-    const auto it = files_.find(path);
+    const auto it = files_.find(path.str());
     if (it != files_.end()) {
       std::string_view text(it->second);
       if (StartsWith(text, utf8::kByteOrderMark)) text.remove_prefix(utf8::kByteOrderMark.size());
@@ -605,11 +606,11 @@ std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const std::string& p
 
 // --- Shell, power, messages
 
-void FakeDesktop::open(const std::string& target) { record("ShellOpen", {target}); }
+void FakeDesktop::open(const SystemText& target) { record("ShellOpen", {target}); }
 
 void FakeDesktop::setDocumentOpenerFailure(std::string reason) { documentOpenerFailure_ = std::move(reason); }
 
-void FakeDesktop::openDocument(const std::string& target, OpenFailed failed) {
+void FakeDesktop::openDocument(const SystemText& target, OpenFailed failed) {
   record("ShellOpen", {target});
   if (!documentOpenerFailure_.empty() && failed) failed(documentOpenerFailure_);
 }

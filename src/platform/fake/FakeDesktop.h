@@ -115,17 +115,17 @@ class FakeDesktop final : public AutomationLibrary,
   // --- AutomationLibrary
   int AU3_MouseClick(std::string_view button, int x, int y, int clicks, int speed) override;
   int AU3_MouseWheel(std::string_view direction, int clicks) override;
-  int AU3_Send(std::string_view keys, int mode) override;
+  int AU3_Send(const SystemText& keys, int mode) override;
   int AU3_ControlClick(std::string_view title, std::string_view text, std::string_view control,
                        std::string_view button, int clicks, int x, int y) override;
-  int AU3_ControlSend(std::string_view title, std::string_view text, std::string_view control, std::string_view keys,
+  int AU3_ControlSend(std::string_view title, std::string_view text, std::string_view control, const SystemText& keys,
                       int mode) override;
   int AU3_WinActivate(std::string_view title, std::string_view text) override;
   int AU3_WinClose(std::string_view title, std::string_view text) override;
   int AU3_WinWait(std::string_view title, std::string_view text, int timeoutMs) override;
   int AU3_WinMove(std::string_view title, std::string_view text, int x, int y, int width, int height) override;
   int AU3_WinSetState(std::string_view title, std::string_view text, int flags) override;
-  int AU3_ClipPut(std::string_view text) override;
+  int AU3_ClipPut(const SystemText& text) override;
   int AU3_Shutdown(int flags) override;
   void setInterrupt(StopSignal* stop) override;
   void releaseAll() override;
@@ -153,14 +153,14 @@ class FakeDesktop final : public AutomationLibrary,
   bool sleepFor(int ms, StopSignal& stop) override;
 
   // --- FileSystem (readSubScript is how sub-scripts are read: recorded as RunScriptFile)
-  bool isRegularFile(const std::string& path) override;
-  bool copyFile(const std::string& from, const std::string& to, StopSignal& stop) override;
-  bool deleteFile(const std::string& path) override;
-  std::shared_ptr<const SubScript> readSubScript(const std::string& path) override;
+  bool isRegularFile(const SystemText& path) override;
+  bool copyFile(const SystemText& from, const SystemText& to, StopSignal& stop) override;
+  bool deleteFile(const SystemText& path) override;
+  std::shared_ptr<const SubScript> readSubScript(const SystemText& path) override;
 
   // --- Shell, Power, MessageService
-  void open(const std::string& target) override;
-  void openDocument(const std::string& target, OpenFailed failed) override;
+  void open(const SystemText& target) override;
+  void openDocument(const SystemText& target, OpenFailed failed) override;
   bool perform(PowerAction action) override;
   void showMessage(std::string_view text) override;
 

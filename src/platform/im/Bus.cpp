@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace quenvale::platform::im {
@@ -114,17 +115,9 @@ Bus::Reply Bus::ibusEngineProperty(const char* destination, const char* path, co
 
 KeyWatch::~KeyWatch() { stop(); }
 
-struct KeyWatchHandler {
-  static int OnMessage(sd_bus_message* m, void* self, sd_bus_error*) {
-    static_cast<KeyWatch*>(self)->take(m);
-    return 0;
-  }
-};
-
 void KeyWatch::stop() {
-  for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
-  slots_.clear();
-  bus_.close();
+  if (bus_ != nullptr) bus_ = sd_bus_flush_close_unref(bus_);
+  control_ = nullptr;
   open_.clear();
   releases_.clear();
   drained_.clear();
@@ -133,30 +126,104 @@ void KeyWatch::stop() {
   expected_.reset();
 }
 
-bool KeyWatch::start(const std::string& address, bool eavesdrop) {
-  stop();
-  if (!bus_.connect(address)) return false;
-  const std::string prefix = eavesdrop ? "eavesdrop='true'," : "";
-  const std::string rules[] = {
-      prefix + "type='method_call',interface='" + format_.interface + "',member='ProcessKeyEvent'",
-      prefix + "type='method_return'",
-  };
-  for (const auto& rule : rules) {
-    sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match(bus_.get(), &slot, rule.c_str(), &KeyWatchHandler::OnMessage, this) < 0) {
-      stop();
-      return false;
+namespace {
+
+// A connection to `address` (empty: the session bus), not started yet.
+sd_bus* NewConnection(const std::string& address) {
+  std::string where = address;
+  if (where.empty()) {
+    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (session != nullptr && *session != 0) {
+      where = session;
+    } else if (runtime != nullptr && *runtime != 0) {
+      where = std::string("unix:path=") + runtime + "/bus";
+    } else {
+      return nullptr;
     }
-    slots_.push_back(slot);
+  }
+  sd_bus* bus = nullptr;
+  if (sd_bus_new(&bus) < 0) return nullptr;
+  if (sd_bus_set_address(bus, where.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
+      sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec) < 0) {
+    sd_bus_unref(bus);
+    return nullptr;
+  }
+  return bus;
+}
+
+}  // namespace
+
+bool KeyWatch::monitor(const std::string& address, const std::vector<std::string>& rules) {
+  sd_bus* bus = NewConnection(address);
+  if (bus == nullptr) return false;
+  // A monitor never answers what it sees.
+  int r = sd_bus_set_monitor(bus, 1);
+  if (r >= 0) r = sd_bus_start(bus);
+  sd_bus_message* call = nullptr;
+  if (r >= 0) {
+    r = sd_bus_message_new_method_call(bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
+  }
+  if (r >= 0) r = sd_bus_message_open_container(call, 'a', "s");
+  for (const auto& rule : rules) {
+    if (r >= 0) r = sd_bus_message_append(call, "s", rule.c_str());
+  }
+  if (r >= 0) r = sd_bus_message_close_container(call);
+  if (r >= 0) r = sd_bus_message_append(call, "u", 0u);
+  if (r >= 0) r = sd_bus_call(bus, call, kCallTimeoutUsec, nullptr, nullptr);
+  sd_bus_message_unref(call);
+  if (r < 0) {
+    sd_bus_flush_close_unref(bus);
+    return false;
+  }
+  bus_ = bus;
+  return true;
+}
+
+bool KeyWatch::addMatches(const std::string& address, const std::vector<std::string>& rules, bool eavesdrop) {
+  sd_bus* bus = NewConnection(address);
+  if (bus == nullptr) return false;
+  int r = sd_bus_start(bus);
+  // Asked for by hand: sd-bus's own match rules know no eavesdropping.
+  for (const auto& rule : rules) {
+    const std::string text = (eavesdrop ? "eavesdrop='true'," : "") + rule;
+    if (r >= 0) {
+      r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                             "AddMatch", nullptr, nullptr, "s", text.c_str());
+    }
+  }
+  if (r < 0) {
+    sd_bus_flush_close_unref(bus);
+    return false;
+  }
+  bus_ = bus;
+  return true;
+}
+
+bool KeyWatch::start(const std::string& address, const std::string& method, Bus* control) {
+  stop();
+  const std::string calls = std::string("type='method_call',interface='") + format_.interface + "',member=";
+  const std::string from = method.empty() ? "" : ",sender='" + method + "'";
+  const std::vector<std::string> rules = {
+      calls + "'ProcessKeyEvent'",
+      calls + "'ProcessKeyEventBatch'",
+      "type='method_return'" + from,
+      "type='error'" + from,
+  };
+  if (method.empty()) return addMatches(address, rules, false);
+  if (monitor(address, rules)) {
+    control_ = control;
+  } else if (!addMatches(address, rules, true)) {
+    return false;
   }
   return true;
 }
 
-
 void KeyWatch::take(sd_bus_message* m) {
   std::uint8_t type = 0;
   sd_bus_message_get_type(m, &type);
-  if (type == SD_BUS_MESSAGE_METHOD_RETURN) {
+  if (type == SD_BUS_MESSAGE_METHOD_RETURN || type == SD_BUS_MESSAGE_METHOD_ERROR) {
     std::uint64_t cookie = 0;
     if (sd_bus_message_get_reply_cookie(m, &cookie) < 0) return;
     const char* to = sd_bus_message_get_destination(m);
@@ -164,7 +231,10 @@ void KeyWatch::take(sd_bus_message* m) {
     std::erase_if(open_, [&](const Call& c) { return c.cookie == cookie && c.sender == destination; });
     return;
   }
-  if (!sd_bus_message_is_method_call(m, format_.interface, "ProcessKeyEvent")) return;
+  if (!sd_bus_message_is_method_call(m, format_.interface, "ProcessKeyEvent") &&
+      !sd_bus_message_is_method_call(m, format_.interface, "ProcessKeyEventBatch")) {
+    return;
+  }
   Call call;
   const char* from = sd_bus_message_get_sender(m);
   call.sender = from != nullptr ? from : "";
@@ -173,8 +243,7 @@ void KeyWatch::take(sd_bus_message* m) {
   const std::string signature = format_.signature;
   for (std::size_t i = 0; i < signature.size(); ++i) {
     std::uint32_t value = 0;
-    const char t[2] = {signature[i], 0};
-    if (sd_bus_message_read_basic(m, t[0], &value) < 0) return;
+    if (sd_bus_message_read_basic(m, signature[i], &value) < 0) return;
     if (static_cast<int>(i) == format_.codeIndex) call.code = value;
     if (static_cast<int>(i) == format_.releaseIndex) {
       call.release = format_.releaseBit == 0 ? value != 0 : (value & format_.releaseBit) != 0;
@@ -188,7 +257,15 @@ void KeyWatch::take(sd_bus_message* m) {
 bool KeyWatch::pump() {
   bool any = false;
   for (;;) {
-    const int r = sd_bus_process(bus_.get(), nullptr);
+    // Taken here, whatever it is: a copy of a call to someone else must
+    // never be answered (sd-bus answers a call nobody took with an error,
+    // which IBus's bus hands the caller, whose key is then lost: Qt drops it).
+    sd_bus_message* m = nullptr;
+    const int r = sd_bus_process(bus_, &m);
+    if (m != nullptr) {
+      take(m);
+      sd_bus_message_unref(m);
+    }
     if (r <= 0) return any;
     any = true;
   }
@@ -196,18 +273,20 @@ bool KeyWatch::pump() {
 
 bool KeyWatch::wait(std::chrono::milliseconds limit) {
   if (pump()) return true;
-  sd_bus_wait(bus_.get(), static_cast<std::uint64_t>(limit.count()) * 1000);
+  sd_bus_wait(bus_, static_cast<std::uint64_t>(limit.count()) * 1000);
   return pump();
 }
 
 void KeyWatch::roundTrip() {
   pump();
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  sd_bus_message* reply = nullptr;
-  sd_bus_call_method(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                     "GetNameOwner", &error, &reply, "s", "org.freedesktop.DBus");
-  sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
+  // What the bus had in hand before the answer to a call of ours is
+  // delivered before it (a monitor may not call: the caller's connection).
+  if (control_ != nullptr) {
+    control_->hasOwner("org.freedesktop.DBus");
+  } else {
+    sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                       nullptr, nullptr, "s", "org.freedesktop.DBus");
+  }
   pump();
 }
 
@@ -219,6 +298,22 @@ Bus::Reply Bus::pathProperty(const char* destination, const char* path, const ch
   int r = sd_bus_get_property(bus_, destination, path, interface, property, &error, &reply, "o");
   const char* value = nullptr;
   if (r >= 0) r = sd_bus_message_read(reply, "o", &value);
+  out.ok = r >= 0;
+  out.text = out.ok ? (value != nullptr ? value : "") : Message(error, r);
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  return out;
+}
+
+Bus::Reply Bus::owner(const char* name) {
+  Reply out;
+  if (bus_ == nullptr) return out;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                             "GetNameOwner", &error, &reply, "s", name);
+  const char* value = nullptr;
+  if (r >= 0) r = sd_bus_message_read(reply, "s", &value);
   out.ok = r >= 0;
   out.text = out.ok ? (value != nullptr ? value : "") : Message(error, r);
   sd_bus_error_free(&error);

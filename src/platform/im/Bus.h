@@ -44,6 +44,8 @@ class Bus {
   // A property holding an object path.
   Reply pathProperty(const char* destination, const char* path, const char* interface, const char* property);
   bool hasOwner(const char* name);
+  // The unique name that owns `name`.
+  Reply owner(const char* name);
 
   sd_bus* get() const noexcept { return bus_; }
 
@@ -53,14 +55,14 @@ class Bus {
 };
 
 // Copies of the key events that programs hand an input method over its bus,
-// and of the answers, seen through match rules on a connection of its own
-// (IBus's bus sends them to whoever asks; the session bus when eavesdropping
-// is allowed, as its default policy does).
+// and of the answers, on a connection of its own: IBus's bus sends copies of
+// others' messages to whoever asks by a match rule; a session bus to a
+// monitor (or, where monitoring is refused, to an eavesdropping match rule).
 class KeyWatch {
  public:
-  // How a call carries its key: the argument types, the indexes of the key
-  // code and of the release mark, and the bit of that argument that marks a
-  // release (0: the argument is a boolean).
+  // How a call carries its key: the interface, the argument types, the
+  // indexes of the key code and of the release mark, and the bit of that
+  // argument that marks a release (0: the argument is a boolean).
   struct Format {
     const char* interface;
     const char* signature;
@@ -73,8 +75,12 @@ class KeyWatch {
   KeyWatch(const KeyWatch&) = delete;
   KeyWatch& operator=(const KeyWatch&) = delete;
 
-  // Starts watching on `address` (empty: the session bus); what came before is forgotten.
-  bool start(const std::string& address, bool eavesdrop);
+  // Starts watching on `address` (empty: the session bus); what came before
+  // is forgotten. `method`: the unique name the method answers from, when
+  // the bus is shared (replies from anyone else are not looked at) and its
+  // copies come to a monitor; `control`, a connection of the caller's to
+  // that bus, orders the watch against it (a monitor may not call).
+  bool start(const std::string& address, const std::string& method = "", Bus* control = nullptr);
   void stop();
   // Whether the focused program is known to hand this method its keys
   // (true), known not to (false), or unknown until its first key (unset).
@@ -94,7 +100,8 @@ class KeyWatch {
     std::uint32_t code = 0;
     bool release = false;
   };
-  friend struct KeyWatchHandler;
+  bool monitor(const std::string& address, const std::vector<std::string>& rules);
+  bool addMatches(const std::string& address, const std::vector<std::string>& rules, bool eavesdrop);
   void take(sd_bus_message* m);
   // Reads what has arrived; true when something did.
   bool pump();
@@ -102,8 +109,8 @@ class KeyWatch {
   void roundTrip();
 
   Format format_;
-  Bus bus_;
-  std::vector<sd_bus_slot*> slots_;
+  sd_bus* bus_ = nullptr;
+  Bus* control_ = nullptr;
   std::vector<Call> open_;  // calls not answered yet
   std::map<std::uint32_t, std::size_t> releases_, drained_;
   std::size_t seen_ = 0;
@@ -113,7 +120,7 @@ class KeyWatch {
 
 template <class Stopped>
 bool KeyWatch::drain(std::uint32_t code, std::chrono::steady_clock::time_point deadline, Stopped stopped) {
-  if (bus_.get() == nullptr || unused_ || expected_ == false) return true;
+  if (bus_ == nullptr || unused_ || expected_ == false) return true;
   // What the method already has in hand arrives before the answer to a call of ours.
   roundTrip();
   if (seen_ == 0 && !expected_) {

@@ -63,7 +63,7 @@ class IBus : public Framework {
     const auto engine = globalEngine();
     if (!engine.ok) bus_.close();  // gone, or not IBus: ask afresh next time
     if (!engine.ok || engine.text.empty() || StartsWith(engine.text, "xkb:")) return false;
-    watch_.start(*address, false);
+    watch_.start(*address);
     // The focused program hands IBus its keys when it has an input context
     // of its own; the first one is IBus's stand-in for none.
     const auto context = bus_.pathProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",
@@ -150,7 +150,7 @@ class Fcitx5 : public Framework {
                   "\" is the first of its group; put a keyboard layout first");
     }
     // Programs of its D-Bus frontend are watched; XIM programs it serves itself.
-    watch_.start(session, true);
+    if (const auto owner = bus_.owner(kService); owner.ok) watch_.start(session, owner.text, &bus_);
     call("Deactivate");
     const auto now = call("CurrentInputMethod", nullptr, 's');
     if (call("State", nullptr, 'i').number != 1 || !StartsWith(now.text, "keyboard-")) {

@@ -148,7 +148,7 @@ bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
   return typist.type(strokes, stop);
 }
 
-int Automation::AU3_Send(std::string_view keys, int mode) {
+int Automation::AU3_Send(const SystemText& keys, int mode) {
   return typeKeys(pool_.current(), keys, mode) ? 1 : 0;
 }
 
@@ -174,7 +174,7 @@ int Automation::AU3_ControlClick(std::string_view title, std::string_view /*text
 }
 
 int Automation::AU3_ControlSend(std::string_view title, std::string_view /*text*/, std::string_view control,
-                                std::string_view keys, int mode) {
+                                const SystemText& keys, int mode) {
   Connection& c = pool_.current();
   const auto target = FindTarget(c, title, control);
   if (!target) return 0;
@@ -258,7 +258,7 @@ int Automation::AU3_WinSetState(std::string_view title, std::string_view /*text*
   }
 }
 
-int Automation::AU3_ClipPut(std::string_view text) {
+int Automation::AU3_ClipPut(const SystemText& text) {
   try {
     return clipboard_.put(text) ? 1 : 0;
   } catch (const std::exception&) {

@@ -19,17 +19,17 @@ class Automation : public AutomationLibrary {
 
   int AU3_MouseClick(std::string_view button, int x, int y, int clicks, int speed) override;
   int AU3_MouseWheel(std::string_view direction, int clicks) override;
-  int AU3_Send(std::string_view keys, int mode) override;
+  int AU3_Send(const SystemText& keys, int mode) override;
   int AU3_ControlClick(std::string_view title, std::string_view text, std::string_view control,
                        std::string_view button, int clicks, int x, int y) override;
-  int AU3_ControlSend(std::string_view title, std::string_view text, std::string_view control, std::string_view keys,
+  int AU3_ControlSend(std::string_view title, std::string_view text, std::string_view control, const SystemText& keys,
                       int mode) override;
   int AU3_WinActivate(std::string_view title, std::string_view text) override;
   int AU3_WinClose(std::string_view title, std::string_view text) override;
   int AU3_WinWait(std::string_view title, std::string_view text, int timeoutMs) override;
   int AU3_WinMove(std::string_view title, std::string_view text, int x, int y, int width, int height) override;
   int AU3_WinSetState(std::string_view title, std::string_view text, int flags) override;
-  int AU3_ClipPut(std::string_view text) override;
+  int AU3_ClipPut(const SystemText& text) override;
   int AU3_Shutdown(int flags) override;
 
   void setInterrupt(StopSignal* stop) override { interrupts_.set(stop); }

@@ -48,10 +48,13 @@ Window CreateSelectionWindow(Display* d) {
 }
 
 // The server's time: a zero-length append changes nothing but is stamped.
+// The server sends the notification before it answers the sync, so it is
+// taken without a wait that a lost connection would make endless.
 Time ServerTime(Display* d, Window window, Atom stamp) {
   XChangeProperty(d, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XSync(d, False);
   XEvent event;
-  XWindowEvent(d, window, PropertyChangeMask, &event);
+  if (!XCheckWindowEvent(d, window, PropertyChangeMask, &event)) return CurrentTime;
   return event.xproperty.time;
 }
 

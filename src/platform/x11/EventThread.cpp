@@ -12,7 +12,9 @@
 namespace quenvale::platform::x11 {
 
 EventThread::EventThread(const std::string& displayName, EventHandler handler)
-    : connection_(std::make_unique<Connection>(displayName)), handler_(std::move(handler)) {
+    : connection_(std::make_unique<Connection>(displayName)),
+      displayName_(DisplayString(connection_->display())),
+      handler_(std::move(handler)) {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) throw Error("Cannot create an event descriptor for the X event thread");
   thread_ = std::thread([this] { run(); });
@@ -73,7 +75,12 @@ void EventThread::run() {
       std::uint64_t value;
       [[maybe_unused]] auto n = read(wakeFd_, &value, sizeof value);
     }
-    if (fds[0].revents & (POLLHUP | POLLERR)) break;  // the server went away
+    if (fds[0].revents & (POLLHUP | POLLERR)) {
+      display_loss::Report();  // the server went away, or closed us
+      break;
+    }
+    // Another connection met the loss: nothing this one could do would reach the server.
+    if (display_loss::Happened()) break;
   }
   std::lock_guard lock(mutex_);
   stopping_ = true;

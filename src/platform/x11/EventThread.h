@@ -6,9 +6,11 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "model/Error.h"
 #include "platform/x11/XConnection.h"
 
 namespace quenvale::platform::x11 {
@@ -29,14 +31,17 @@ class EventThread {
   // Runs `task` on the thread after `delay` and returns at once.
   void post(Task task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
-  // Runs `fn` on the thread and returns its result.
+  // Runs `fn` on the thread and returns its result. Throws Error when the
+  // thread has ended (the X server went away) before it ran `fn`.
   template <class Fn>
   auto call(Fn fn) -> decltype(fn(std::declval<Connection&>())) {
     using Result = decltype(fn(std::declval<Connection&>()));
     if (std::this_thread::get_id() == thread_.get_id()) return fn(*connection_);
     auto promise = std::make_shared<std::promise<Result>>();
     auto future = promise->get_future();
-    post([promise, fn = std::move(fn)](Connection& c) mutable {
+    // The task holds the only reference: a task dropped unrun breaks the
+    // promise, and the wait below ends instead of lasting for ever.
+    post([promise = std::move(promise), fn = std::move(fn)](Connection& c) mutable {
       try {
         if constexpr (std::is_void_v<Result>) {
           fn(c);
@@ -48,8 +53,15 @@ class EventThread {
         promise->set_exception(std::current_exception());
       }
     });
-    return future.get();
+    try {
+      return future.get();
+    } catch (const std::future_error&) {
+      throw Error(LostDisplayMessage(displayName_));
+    }
   }
+
+  // The descriptor of the thread's connection (to look for a hang-up).
+  int connectionNumber() const noexcept { return ConnectionNumber(connection_->display()); }
 
  private:
   struct Timed {
@@ -60,6 +72,7 @@ class EventThread {
   void wake();
 
   std::unique_ptr<Connection> connection_;
+  std::string displayName_;
   EventHandler handler_;
   int wakeFd_ = -1;
   std::mutex mutex_;

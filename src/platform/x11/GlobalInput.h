@@ -27,6 +27,8 @@ class GlobalInput : public HotKeys {
   void post(EventThread::Task task, std::chrono::milliseconds delay);
   // Runs `task` on the input thread and waits for it.
   void run(const EventThread::Task& task);
+  // The descriptor of the input thread's connection.
+  int connectionNumber() const noexcept { return thread_->connectionNumber(); }
 
   // Keeps `watch` up to date from now on, following the root's
   // _NET_SUPPORTING_WM_CHECK and the life of the window it names.

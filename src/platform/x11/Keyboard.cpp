@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/Xproto.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
@@ -197,10 +198,14 @@ Bool IsPong(Display*, XEvent* e, XPointer arg) {
          static_cast<Atom>(e->xclient.data.l[0]) == want->ping && e->xclient.data.l[1] == want->stamp;
 }
 
-// What the root sends while the typist listens for a pong.
-Bool IsRootNoise(Display*, XEvent* e, XPointer arg) {
-  const Window root = *reinterpret_cast<const Window*>(arg);
-  return e->xany.window == root && (e->type == ClientMessage || (e->type >= CreateNotify && e->type <= CirculateRequest));
+// What the root and the pinged window send while the typist listens for a pong.
+struct Listened {
+  Window root, target;
+};
+Bool IsListenNoise(Display*, XEvent* e, XPointer arg) {
+  const auto* on = reinterpret_cast<const Listened*>(arg);
+  return (e->xany.window == on->root || e->xany.window == on->target) &&
+         (e->type == ClientMessage || (e->type >= CreateNotify && e->type <= CirculateRequest));
 }
 
 std::atomic<long> gPingStamp{0x51560000};
@@ -246,6 +251,7 @@ void HeldInput::press(Display* d, ::KeyCode key) {
   {
     std::lock_guard lock(mutex_);
     keys_.insert(key);
+    ++sent_[key].presses;
     again = lastUp_ == key;
     lastUp_ = 0;
   }
@@ -266,6 +272,7 @@ void HeldInput::release(Display* d, ::KeyCode key) {
   std::lock_guard lock(mutex_);
   keys_.erase(key);
   lastUp_ = key;
+  ++sent_[key].releases;
 }
 
 void HeldInput::pressButton(Display* d, unsigned button) {
@@ -294,10 +301,32 @@ void HeldInput::releaseAll(Display* d) {
     std::lock_guard lock(mutex_);
     keys.swap(keys_);
     buttons.swap(buttons_);
+    for (auto key : keys) ++sent_[key].releases;
   }
   for (auto key : keys) XTestFakeKeyEvent(d, key, False, CurrentTime);
   for (auto button : buttons) XTestFakeButtonEvent(d, button, False, CurrentTime);
   XSync(d, False);
+}
+
+void HeldInput::letGo(Display* d, ::KeyCode key) {
+  {
+    std::lock_guard lock(mutex_);
+    ++sent_[key].releases;
+  }
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
+}
+
+void HeldInput::giveBack(Display* d, ::KeyCode key) {
+  {
+    std::lock_guard lock(mutex_);
+    ++sent_[key].presses;
+  }
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
+}
+
+HeldInput::Sent HeldInput::sent(::KeyCode key) {
+  std::lock_guard lock(mutex_);
+  return sent_[key];
 }
 
 // --- SpareKeys ---
@@ -1107,27 +1136,115 @@ void Typist::setLock(platform::KeyCode key, KeyStroke::LockState state, const La
   held_.release(d_, hit->code);
 }
 
-std::vector<::KeyCode> Typist::releaseUserModifiers() {
-  std::vector<::KeyCode> released;
-  XModifierKeymap* map = XGetModifierMapping(d_);
-  if (map == nullptr) return released;
-  char keys[32];
-  XQueryKeymap(d_, keys);
-  for (int modIndex = 0; modIndex < 8; ++modIndex) {
-    if (modIndex == LockMapIndex) continue;
-    for (int k = 0; k < map->max_keypermod; ++k) {
-      const ::KeyCode code = map->modifiermap[modIndex * map->max_keypermod + k];
-      if (code == 0 || !(keys[code / 8] & (1 << (code % 8))) || held_.holds(code)) continue;
-      const KeySym sym = XkbKeycodeToKeysym(d_, code, 0, 0);
-      if (sym == XK_Num_Lock || sym == XK_Caps_Lock || sym == XK_Scroll_Lock) continue;
-      if (std::find(released.begin(), released.end(), code) != released.end()) continue;
-      XTestFakeKeyEvent(d_, code, False, CurrentTime);
-      released.push_back(code);
+// Modifiers the user holds as typing starts. They are let go of for the
+// typing (a held Shift would make "a" an "A") and pressed again at the end
+// only if the user still holds them then, whatever ended the typing. The
+// server's own state cannot tell: once let go of, a key is up there however
+// the user's finger is. XInput raw events tell every press and release of
+// those keys, the user's and this program's; this program's own are counted,
+// and what is left over is the user's.
+class Typist::UserModifiers {
+ public:
+  UserModifiers(Connection& c, HeldInput& held) : d_(c.display()), root_(c.root()), held_(held) {
+    char down[32];
+    XQueryKeymap(d_, down);
+    XModifierKeymap* map = XGetModifierMapping(d_);
+    if (map == nullptr) return;
+    for (int modIndex = 0; modIndex < 8; ++modIndex) {
+      if (modIndex == LockMapIndex) continue;
+      for (int k = 0; k < map->max_keypermod; ++k) {
+        const ::KeyCode code = map->modifiermap[modIndex * map->max_keypermod + k];
+        if (code == 0 || held_.holds(code)) continue;
+        const KeySym sym = XkbKeycodeToKeysym(d_, code, 0, 0);
+        if (sym == XK_Num_Lock || sym == XK_Caps_Lock || sym == XK_Scroll_Lock) continue;
+        if (!(down[code / 8] & (1 << (code % 8)))) {
+          // Up, but the server's XTest device may still count it down: a key
+          // given back to a user who let go of it later (by this process or
+          // another). It would take the next press for a repeat of a held
+          // modifier and drop it. A release there sets it right and changes
+          // nothing else.
+          XTestFakeKeyEvent(d_, code, False, CurrentTime);
+          continue;
+        }
+        if (std::any_of(keys_.begin(), keys_.end(), [&](const Key& key) { return key.code == code; })) continue;
+        keys_.push_back({code, {}});
+      }
+    }
+    XFreeModifiermap(map);
+    if (keys_.empty()) return;
+    listen(true);
+    for (Key& key : keys_) {
+      key.before = held_.sent(key.code);
+      held_.letGo(d_, key.code);
     }
   }
-  XFreeModifiermap(map);
-  return released;
-}
+  ~UserModifiers() {
+    if (keys_.empty()) return;
+    listen(false);
+    XSync(d_, False);
+    std::map<::KeyCode, HeldInput::Sent> seen;
+    XEvent e;
+    while (XCheckIfEvent(d_, &e, IsRawKey, reinterpret_cast<XPointer>(&xinput_))) {
+      if (!XGetEventData(d_, &e.xcookie)) continue;
+      const auto* raw = static_cast<const XIRawEvent*>(e.xcookie.data);
+      auto& count = seen[static_cast<::KeyCode>(raw->detail)];
+      ++(raw->evtype == XI_RawKeyPress ? count.presses : count.releases);
+      XFreeEventData(d_, &e.xcookie);
+    }
+    for (const Key& key : keys_) {
+      // Without XInput nothing tells whether the user let go: leaving a key
+      // up is the lesser harm than leaving one down that no one holds.
+      if (xinput_ < 0) break;
+      const HeldInput::Sent now = held_.sent(key.code), total = seen[key.code];
+      const auto others = [](std::uint64_t all, std::uint64_t mine) { return all > mine ? all - mine : 0; };
+      const std::uint64_t userReleases = others(total.releases, now.releases - key.before.releases);
+      const std::uint64_t userPresses = others(total.presses, now.presses - key.before.presses);
+      if (userReleases <= userPresses) held_.giveBack(d_, key.code);
+    }
+    XSync(d_, False);
+  }
+  UserModifiers(const UserModifiers&) = delete;
+  UserModifiers& operator=(const UserModifiers&) = delete;
+
+ private:
+  struct Key {
+    ::KeyCode code;
+    HeldInput::Sent before;  // what this program had sent of it before
+  };
+
+  static Bool IsRawKey(Display*, XEvent* e, XPointer arg) {
+    const int opcode = *reinterpret_cast<const int*>(arg);
+    return e->xcookie.type == GenericEvent && e->xcookie.extension == opcode &&
+           (e->xcookie.evtype == XI_RawKeyPress || e->xcookie.evtype == XI_RawKeyRelease);
+  }
+
+  // Raw key events of the master keyboards (each comes once), from the root.
+  void listen(bool on) {
+    if (on) {
+      int event = 0, error = 0, major = 2, minor = 2;
+      if (!XQueryExtension(d_, "XInputExtension", &xinput_, &event, &error) ||
+          XIQueryVersion(d_, &major, &minor) != Success) {
+        xinput_ = -1;
+        return;
+      }
+    } else if (xinput_ < 0) {
+      return;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (on) {
+      XISetMask(bits, XI_RawKeyPress);
+      XISetMask(bits, XI_RawKeyRelease);
+    }
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(d_, root_, &mask, 1);
+  }
+
+  Display* d_;
+  Window root_;
+  HeldInput& held_;
+  std::vector<Key> keys_;
+  int xinput_ = -1;
+};
 
 Window Typist::focusTop() {
   Window focus = 0;
@@ -1198,9 +1315,19 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
     std::this_thread::sleep_for(grace);
     return true;
   }
-  // The pong comes back to the root, to those who listen to its children.
+  // The pong comes back to the root with the masks the program chooses: GTK,
+  // Chromium, SDL and Tk send it with SubstructureNotify | SubstructureRedirect,
+  // Qt 5 and 6 with StructureNotify | SubstructureRedirect. Only the window
+  // manager may select SubstructureRedirect; any client may select both
+  // notify masks, and so hears either reply.
   const Window root = c_.root();
-  XSelectInput(d_, root, SubstructureNotifyMask);
+  XSelectInput(d_, root, StructureNotifyMask | SubstructureNotifyMask);
+  // A program that closes its window after the keys (Return in a dialog)
+  // answers no more: its window going away ends the wait too.
+  {
+    ErrorTrap trap(d_);
+    XSelectInput(d_, target, StructureNotifyMask);
+  }
   PongWanted want{c_.atoms().wmProtocols, c_.atoms().netWmPing, gPingStamp.fetch_add(1)};
   XEvent ping{};
   ping.xclient.type = ClientMessage;
@@ -1221,6 +1348,7 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   while (sent) {
     XEvent event;
     if (XCheckIfEvent(d_, &event, IsPong, reinterpret_cast<XPointer>(&want))) break;
+    if (XCheckTypedWindowEvent(d_, target, DestroyNotify, &event)) break;
     if (stop != nullptr && stop->requested()) {
       stopped = true;
       break;
@@ -1230,10 +1358,13 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
     ::poll(&fd, 1, 1);
   }
   XSelectInput(d_, root, NoEventMask);
-  XSync(d_, False);
+  {
+    ErrorTrap trap(d_);
+    XSelectInput(d_, target, NoEventMask);
+  }  // the trap syncs: nothing more comes after this
   XEvent noise;
-  Window rootArg = root;
-  while (XCheckIfEvent(d_, &noise, IsRootNoise, reinterpret_cast<XPointer>(&rootArg))) {
+  Listened on{root, target};
+  while (XCheckIfEvent(d_, &noise, IsListenNoise, reinterpret_cast<XPointer>(&on))) {
   }
   if (!stopped && methods_ != nullptr) stopped = !passThroughMethods(stop);
   return !stopped;
@@ -1288,7 +1419,7 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
   });
   // Letters are typed as keys, so Caps Lock would invert them: it is off while typing.
   const bool capsWasOn = !setsCaps && layout->capsLocked();
-  const auto userModifiers = releaseUserModifiers();
+  UserModifiers userModifiers(c_, held_);
   if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::Off, *layout);
 
   bool lends = false;
@@ -1352,7 +1483,6 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
   if (!stopped && !lends && methods_ != nullptr) stopped = !syncWithClient(stop, sinceLend);
   if (stopped) held_.releaseAll(d_);
   if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::On, *layout);
-  for (::KeyCode code : userModifiers) XTestFakeKeyEvent(d_, code, True, CurrentTime);
   XSync(d_, False);
   return !stopped;
 }

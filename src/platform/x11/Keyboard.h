@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,11 +45,22 @@ class HeldInput {
   // Releases everything and waits until the server has done so.
   void releaseAll(Display* d);
 
+  // Lets go of a key the user holds, for the typing, and presses it again
+  // after. It is the user's: not held here, never released with the rest.
+  void letGo(Display* d, ::KeyCode key);
+  void giveBack(Display* d, ::KeyCode key);
+  // How many presses and releases of `key` this program has sent.
+  struct Sent {
+    std::uint64_t presses = 0, releases = 0;
+  };
+  Sent sent(::KeyCode key);
+
  private:
   std::mutex mutex_;
   std::set<::KeyCode> keys_;
   std::set<unsigned> buttons_;
   ::KeyCode lastUp_ = 0;  // the last key event sent released this key
+  std::array<Sent, 256> sent_{};
   std::atomic<::KeyCode> lastReleased_{0};
   std::atomic<std::size_t> releases_{0};
 };
@@ -174,7 +186,7 @@ class Typist {
   void pressModifiers(Modifiers modifiers, bool down, const Layout& layout);
   void setLock(platform::KeyCode key, KeyStroke::LockState state, const Layout& layout);
   std::optional<bool> lockState(platform::KeyCode key);
-  std::vector<::KeyCode> releaseUserModifiers();
+  class UserModifiers;
   bool syncWithClient(StopSignal* stop, std::size_t keys);
   bool syncAfterChange(StopSignal* stop);
   bool waitForMapRead(StopSignal* stop);

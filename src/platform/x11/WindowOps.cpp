@@ -401,15 +401,21 @@ bool MoveResize(Connection& c, Window w, int x, int y, int width, int height) {
   const auto outer = OuterRect(c, w);
   const auto client = ClientRect(c, w);
   if (!outer || !client) return false;
+  // The protocol carries positions in 16 bits and sizes up to 32767: a line's
+  // 70000 would otherwise wrap round to 4464. Held to what can be said.
+  constexpr int kLow = -32768, kHigh = 32767;
+  x = std::clamp(x, kLow, kHigh);
+  y = std::clamp(y, kLow, kHigh);
   const int left = client->left - outer->left, top = client->top - outer->top;
   const int frameWidth = outer->width() - client->width(), frameHeight = outer->height() - client->height();
-  const int clientWidth = width < 0 ? client->width() : std::max(1, width - frameWidth);
-  const int clientHeight = height < 0 ? client->height() : std::max(1, height - frameHeight);
+  const int clientWidth = width < 0 ? client->width() : std::clamp(AddClamped(width, -frameWidth), 1, kHigh);
+  const int clientHeight = height < 0 ? client->height() : std::clamp(AddClamped(height, -frameHeight), 1, kHigh);
   Display* d = c.display();
   if (c.hasWindowManager() && IsManaged(c, w)) {
     constexpr long kStaticGravity = 10;
     const long flags = kStaticGravity | (1L << 8) | (1L << 9) | (1L << 10) | (1L << 11) | (kSourcePager << 12);
-    if (!SendRootMessage(c, w, c.atoms().netMoveResizeWindow, flags, AddClamped(x, left), AddClamped(y, top), clientWidth, clientHeight)) {
+    if (!SendRootMessage(c, w, c.atoms().netMoveResizeWindow, flags, std::clamp(AddClamped(x, left), kLow, kHigh),
+                         std::clamp(AddClamped(y, top), kLow, kHigh), clientWidth, clientHeight)) {
       return false;
     }
     XFlush(d);

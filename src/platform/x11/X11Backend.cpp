@@ -1,5 +1,7 @@
 #include "platform/x11/X11Backend.h"
 
+#include <poll.h>
+
 #include <atomic>
 
 #include "model/Error.h"
@@ -73,8 +75,9 @@ class X11Desktop : public Desktop {
 
 class Backend : public X11Backend {
  public:
-  explicit Backend(const X11Options& options)
-      : pool_(options.display),
+  Backend(const X11Options& options, std::string displayName)
+      : displayName_(std::move(displayName)),
+        pool_(options.display),
         clipboard_(options.display),
         input_(options.display),
         mouseHook_(options.display),
@@ -87,11 +90,15 @@ class Backend : public X11Backend {
   }
 
   ~Backend() override {
-    // The input thread's connection: this thread's own may be gone already at program exit.
-    input_.run([this](Connection& c) {
-      held_.releaseAll(c.display());
-      spares_.restoreAll(c.display());
-    });
+    setDisplayLostHandler(nullptr);
+    // The input thread's connection: this thread's own may be gone already at
+    // program exit. A lost server took the keys with it.
+    if (!display_loss::Happened()) {
+      input_.run([this](Connection& c) {
+        held_.releaseAll(c.display());
+        spares_.restoreAll(c.display());
+      });
+    }
     inputMethods_->restore();
   }
 
@@ -103,7 +110,25 @@ class Backend : public X11Backend {
   Power& power() override { return *power_; }
   ClipboardKept keepClipboard(bool inBackground) override { return clipboard_.keepAfterExit(inBackground); }
 
+  void setDisplayLostHandler(std::function<void()> handler) override {
+    std::lock_guard lock(lossMutex_);
+    if (lossListener_ != 0) display_loss::RemoveListener(lossListener_);
+    lossListener_ = handler ? display_loss::AddListener(std::move(handler)) : 0;
+  }
+
+  bool displayLost() override {
+    if (display_loss::Happened()) return true;
+    // A hang-up is always reported, whatever is asked for.
+    pollfd fd{input_.connectionNumber(), 0, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR)) != 0;
+  }
+
+  const std::string& displayName() const override { return displayName_; }
+
  private:
+  std::string displayName_;
+  std::mutex lossMutex_;
+  int lossListener_ = 0;
   ConnectionPool pool_;
   HeldInput held_;
   SpareKeys spares_;
@@ -123,6 +148,7 @@ class Backend : public X11Backend {
 
 std::unique_ptr<X11Backend> X11Backend::Open(const X11Options& options) {
   XInitThreads();
+  std::string name;
   {
     // Check the server before starting any thread on it.
     Connection probe(options.display);
@@ -130,8 +156,9 @@ std::unique_ptr<X11Backend> X11Backend::Open(const X11Options& options) {
     if (!XTestQueryExtension(probe.display(), &event, &error, &major, &minor)) {
       throw Error("The X server has no XTEST extension");
     }
+    name = DisplayString(probe.display());
   }
-  return std::make_unique<Backend>(options);
+  return std::make_unique<Backend>(options, std::move(name));
 }
 
 }  // namespace quenvale::platform::x11

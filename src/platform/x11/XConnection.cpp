@@ -26,9 +26,19 @@ Registry& Shared() {
   return *registry;
 }
 
+// The handlers that were there before ours, for displays that are not ours.
 std::atomic<XErrorHandler> gPreviousHandler{nullptr};
+std::atomic<XIOErrorHandler> gPreviousIOHandler{nullptr};
 std::mutex gHandlerMutex;
+
+std::atomic<bool> gDisplayLost{false};
+// Held while listeners are called, so that a removed one is never called later.
+std::mutex gListenersMutex;
+std::map<int, std::function<void()>> gListeners;
+int gNextListener = 1;
 thread_local ErrorTrap* tTrap = nullptr;
+// The connection this thread is closing: no longer listed as ours, still ours.
+thread_local Display* tClosing = nullptr;
 
 std::atomic<std::uint64_t> gPoolSerial{1};
 
@@ -61,6 +71,13 @@ struct ThreadConnections {
 };
 thread_local ThreadConnections tConnections;
 
+bool IsOurs(Display* display) {
+  if (display == tClosing) return true;
+  Registry& shared = Shared();
+  std::lock_guard lock(shared.mutex);
+  return shared.ourDisplays.count(display) != 0;
+}
+
 }  // namespace
 
 int HandleXError(Display* display, XErrorEvent* event) {
@@ -71,30 +88,86 @@ int HandleXError(Display* display, XErrorEvent* event) {
       return 0;
     }
   }
-  {
-    Registry& shared = Shared();
-    std::lock_guard lock(shared.mutex);
-    if (shared.ourDisplays.count(display) != 0) return 0;  // nobody asked: the window went away, nothing to do
-  }
+  if (IsOurs(display)) return 0;  // nobody asked: the window went away, nothing to do
   const XErrorHandler previous = gPreviousHandler.load();
   return previous != nullptr ? previous(display, event) : 0;
 }
 
-// Xlib has one error handler per process, and another library may put its
-// own in place after ours: Qt's X11 platform does when the window program
-// starts it after the backend. Errors then never reached the traps, and a
-// key another client holds counted as grabbed. So it is put back before
-// each trap; what is not ours still goes to the handler it replaced.
+namespace {
+
+// Xlib calls this first when a connection breaks, then the display's exit
+// handler. Ours print nothing: the program says what happened, once.
+int HandleIOError(Display* display) {
+  if (!IsOurs(display)) {
+    const XIOErrorHandler previous = gPreviousIOHandler.load();
+    return previous != nullptr ? previous(display) : 0;
+  }
+  display_loss::Report();
+  return 0;
+}
+
+// In place of exit(): Xlib returns, and every later call on the display fails at once.
+void ReturnFromIOError(Display*, void*) {}
+
+}  // namespace
+
+namespace display_loss {
+
+int AddListener(std::function<void()> listener) {
+  std::lock_guard lock(gListenersMutex);
+  const int id = gNextListener++;
+  if (gDisplayLost.load()) {
+    listener();
+  } else {
+    gListeners.emplace(id, std::move(listener));
+  }
+  return id;
+}
+
+void RemoveListener(int id) {
+  std::lock_guard lock(gListenersMutex);
+  gListeners.erase(id);
+}
+
+bool Happened() noexcept { return gDisplayLost.load(); }
+
+void Report() {
+  std::lock_guard lock(gListenersMutex);
+  if (gDisplayLost.exchange(true)) return;
+  for (const auto& [id, listener] : gListeners) listener();
+}
+
+}  // namespace display_loss
+
+std::string LostDisplayMessage(std::string_view displayName) {
+  return "Lost the connection to the X display '" + std::string(displayName) + "'";
+}
+
+// Xlib has one error handler and one IO-error handler per process, and
+// another library may put its own in place after ours: Qt's X11 platform does
+// when the window program starts it after the backend. Errors then never
+// reached the traps (a key another client holds counted as grabbed), and a
+// lost server ended the process from whichever thread met it. So they are put
+// back before each trap and each connection; what is not ours still goes to
+// the handlers they replaced.
 namespace {
 void EnsureErrorHandler() {
   std::lock_guard lock(gHandlerMutex);
   const XErrorHandler previous = XSetErrorHandler(HandleXError);
   if (previous != HandleXError) gPreviousHandler = previous;
+  const XIOErrorHandler previousIO = XSetIOErrorHandler(HandleIOError);
+  if (previousIO != HandleIOError) gPreviousIOHandler = previousIO;
 }
 }  // namespace
 
+void ReclaimErrorHandlers() { EnsureErrorHandler(); }
+
 Connection::Connection(const std::string& displayName) {
   EnsureErrorHandler();
+  // A server that came back under the same name is not the one we worked with.
+  if (display_loss::Happened()) {
+    throw Error(LostDisplayMessage(displayName.empty() ? XDisplayName(nullptr) : displayName));
+  }
   display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
   if (display_ == nullptr) {
     const char* fromEnvironment = std::getenv("DISPLAY");
@@ -109,6 +182,7 @@ Connection::Connection(const std::string& displayName) {
     std::lock_guard lock(shared.mutex);
     shared.ourDisplays.insert(display_);
   }
+  XSetIOErrorExitHandler(display_, ReturnFromIOError, nullptr);
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   const char* names[] = {"UTF8_STRING",
@@ -148,7 +222,14 @@ Connection::~Connection() {
     std::lock_guard lock(shared.mutex);
     shared.ourDisplays.erase(display_);
   }
-  XCloseDisplay(display_);
+  // A lost connection stays locked by the thread that met the loss (Xlib
+  // never lets go of it); closing it elsewhere would wait for ever. The
+  // program is ending: leave it.
+  if (!display_loss::Happened()) {
+    tClosing = display_;
+    XCloseDisplay(display_);
+    tClosing = nullptr;
+  }
 }
 
 bool Connection::hasWindowManager() {

@@ -4,15 +4,18 @@
 #include "platform/Keys.h"
 #include "platform/SendKeys.h"
 #include "platform/Types.h"
+#include "platform/x11/X11Backend.h"
 
 #include <X11/Xlib.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quenvale::platform::x11 {
@@ -117,6 +120,22 @@ class ErrorTrap {
   int errorCode_ = 0;
   std::vector<unsigned long> failedSerials_;
 };
+
+// The loss of the X server: it went away, or it closed one of our
+// connections. Xlib would end the process from whichever thread noticed;
+// instead every request on a lost connection fails at once from then on, and
+// the listeners are told once, on the thread that noticed (perhaps inside an
+// X call): they may only set flags and wake other threads.
+namespace display_loss {
+// A listener added after the loss is called at once.
+int AddListener(std::function<void()> listener);
+// Returns once no call of the listener is going on.
+void RemoveListener(int id);
+bool Happened() noexcept;
+// The server hung up on one of our connections (an event thread sees that
+// before any call fails).
+void Report();
+}  // namespace display_loss
 
 // Window properties.
 std::optional<std::vector<unsigned char>> GetProperty(Display* d, Window w, Atom property, Atom type, int* format = nullptr,

@@ -17,7 +17,7 @@
 #include "platform/Desktop.h"
 #include "ui/Common.h"
 #include "ui/Prompts.h"
-#include "ui/dialogs/ActiveScript.h"
+#include "ui/ActiveScript.h"
 
 namespace quenvale::ui {
 
@@ -27,13 +27,6 @@ namespace {
 // A title read into a 256-character buffer with 255 as the limit.
 constexpr std::size_t kListedTitleLength = 254;
 }  // namespace
-
-model::Columns WindowLine(std::string_view keyword) {
-  model::Columns c{};
-  c[model::lvKeyBoard] = std::string(keyword);
-  c[model::lvFilter] = std::string(model::kCategoryWindow);
-  return c;
-}
 
 std::string ScriptIfChosen(const QRadioButton* run, const QLineEdit* path) {
   return run->isChecked() ? path->text().toStdString() : std::string();
@@ -224,16 +217,16 @@ QString TWindowDialog::missingField() const {
   return cbbListWin->currentText().isEmpty() ? T::kNoWindowTitle : QString();
 }
 
-model::Columns TWindowDialog::windowLine(std::string_view keyword) const {
-  model::Columns c = WindowLine(keyword);
-  c[model::lvX] = cbbListWin->currentText().toStdString();
-  c[model::lvDelay] = edtSleep->text().toStdString();
-  return c;
+model::ActionLine TWindowDialog::windowLine(std::string_view keyword) const {
+  return {std::string(keyword), titleText(), waitText(), {}};
 }
 
-void TWindowDialog::prefillWindow(const model::ScriptLine& line) {
-  cbbListWin->setEditText(ToQString(line.columnOrEmpty(model::lvX)));
-  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+std::string TWindowDialog::titleText() const { return cbbListWin->currentText().toStdString(); }
+std::string TWindowDialog::waitText() const { return edtSleep->text().toStdString(); }
+
+void TWindowDialog::prefillWindow(std::string_view title, std::string_view wait) {
+  cbbListWin->setEditText(ToQString(title));
+  edtSleep->setText(ToQString(wait));
 }
 
 QHBoxLayout* TWindowDialog::windowRow() {
@@ -291,16 +284,16 @@ TFileDialog::TFileDialog(ActiveScript& script, Prompts& prompts, const QString& 
 
 QString TFileDialog::missingField() const { return edtPathName->text().isEmpty() ? T::kNoFileName : QString(); }
 
-model::Columns TFileDialog::fileLine(std::string_view keyword) const {
-  model::Columns c = WindowLine(keyword);
-  c[model::lvX] = edtPathName->text().toStdString();
-  c[model::lvDelay] = edtSleep->text().toStdString();
-  return c;
+model::ActionLine TFileDialog::fileLine(std::string_view keyword) const {
+  return {std::string(keyword), pathText(), waitText(), {}};
 }
 
-void TFileDialog::prefillFile(const model::ScriptLine& line) {
-  edtPathName->setText(ToQString(line.columnOrEmpty(model::lvX)));
-  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+std::string TFileDialog::pathText() const { return edtPathName->text().toStdString(); }
+std::string TFileDialog::waitText() const { return edtSleep->text().toStdString(); }
+
+void TFileDialog::prefillFile(std::string_view path, std::string_view wait) {
+  edtPathName->setText(ToQString(path));
+  edtSleep->setText(ToQString(wait));
 }
 
 QHBoxLayout* TFileDialog::pathRow(const QString& label, QLineEdit* path, QPushButton* browse) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/ScriptLine.h"
+#include "model/LineViews.h"
 #include "ui/Texts.h"
 
 class QComboBox;
@@ -54,9 +54,6 @@ inline const QString kNoWindowTitle = QStringLiteral("Bạn chưa nhập tên c�
 inline const QString kNoFileName = QStringLiteral("Bạn chưa nhập tên tập tin !!!");
 inline const QString kNoText = QStringLiteral("Bạn chưa nhập dữ liệu vào Text Box !!!");
 }  // namespace dialog_texts
-
-// A window-category line of this keyword with every other column empty.
-model::Columns WindowLine(std::string_view keyword);
 
 // A branch's script: the path when its "run a script" radio is chosen, else empty.
 std::string ScriptIfChosen(const QRadioButton* run, const QLineEdit* path);
@@ -151,10 +148,11 @@ class TWindowDialog : public TActionDialog {
   virtual void cbbListWinChange();
   void opened() override { RefreshClick(); }
   QString missingField() const override;
-  // The line with this keyword, the combo's title and the wait.
-  model::Columns windowLine(std::string_view keyword) const;
-  // The title and the wait from the line.
-  void prefillWindow(const model::ScriptLine& line);
+  // The line of this keyword on the combo's title, with the wait.
+  model::ActionLine windowLine(std::string_view keyword) const;
+  std::string titleText() const;
+  std::string waitText() const;
+  void prefillWindow(std::string_view title, std::string_view wait);
   // "Cửa sổ:" with the combo and "Làm mới".
   QHBoxLayout* windowRow();
   // The window row, `extraRow` (if any), the wait, the instruction, the buttons.
@@ -177,10 +175,11 @@ class TFileDialog : public TActionDialog {
               const QString& pathCue, QWidget* parent);
 
   QString missingField() const override;
-  // The line with this keyword, the path and the wait.
-  model::Columns fileLine(std::string_view keyword) const;
-  // The path and the wait from the line.
-  void prefillFile(const model::ScriptLine& line);
+  // The line of this keyword on the path, with the wait.
+  model::ActionLine fileLine(std::string_view keyword) const;
+  std::string pathText() const;
+  std::string waitText() const;
+  void prefillFile(std::string_view path, std::string_view wait);
   // A label, a path edit and its browse button.
   QHBoxLayout* pathRow(const QString& label, QLineEdit* path, QPushButton* browse);
   // The path row with `browse`, `extraRow` (if any), the wait, the

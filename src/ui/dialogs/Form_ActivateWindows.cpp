@@ -17,8 +17,11 @@ TForm_ActivateWindow::TForm_ActivateWindow(ActiveScript& script, Prompts& prompt
 }
 
 // Keyword, title and wait; the note is not kept.
-model::Columns TForm_ActivateWindow::line() const { return windowLine(model::kActivateWindow); }
+model::Columns TForm_ActivateWindow::line() const { return windowLine(model::kActivateWindow).columns(); }
 
-void TForm_ActivateWindow::prefill(const model::ScriptLine& line) { prefillWindow(line); }
+void TForm_ActivateWindow::prefill(const model::ScriptLine& line) {
+  const model::ActionLine l = model::ActionLine::from(line);
+  prefillWindow(l.target, l.wait);
+}
 
 }  // namespace quenvale::ui

@@ -26,15 +26,13 @@ TForm_AddText2ClipBoard::TForm_AddText2ClipBoard(ActiveScript& script, Prompts& 
 // The whole text, line breaks included; no wait field, so the wait is "1".
 // Editing keeps the line's note.
 model::Columns TForm_AddText2ClipBoard::line() const {
-  model::Columns c = WindowLine(model::kPutClipboard);
-  c[model::lvX] = memoText();
-  c[model::lvDelay] = std::string(model::kClipboardLineWait);
-  c[model::lvNote] = editedNote();
-  return c;
+  return model::ActionLine{std::string(model::kPutClipboard), memoText(), std::string(model::kClipboardLineWait),
+                           editedNote()}
+      .columns();
 }
 
 void TForm_AddText2ClipBoard::prefill(const model::ScriptLine& line) {
-  Memo1->setPlainText(ToQString(line.columnOrEmpty(model::lvX)));
+  Memo1->setPlainText(ToQString(model::ActionLine::from(line).target));
 }
 
 }  // namespace quenvale::ui

@@ -16,8 +16,11 @@ TForm_CloseWinow::TForm_CloseWinow(ActiveScript& script, Prompts& prompts, platf
 }
 
 // Keyword, title and wait; the note is not kept.
-model::Columns TForm_CloseWinow::line() const { return windowLine(model::kCloseWindow); }
+model::Columns TForm_CloseWinow::line() const { return windowLine(model::kCloseWindow).columns(); }
 
-void TForm_CloseWinow::prefill(const model::ScriptLine& line) { prefillWindow(line); }
+void TForm_CloseWinow::prefill(const model::ScriptLine& line) {
+  const model::ActionLine l = model::ActionLine::from(line);
+  prefillWindow(l.target, l.wait);
+}
 
 }  // namespace quenvale::ui

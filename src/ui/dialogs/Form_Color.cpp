@@ -136,20 +136,15 @@ QGroupBox* ActionGroup(const QString& name, QLineEdit*& path, const QString& pat
   return group;
 }
 
-QString PointText(platform::Point p) {
-  return QString::number(p.x) + ToQString(model::kPointSeparator) + QString::number(p.y);
+// A pixel text into its point and colour fields (the colour empty without one).
+void ShowPixel(std::string_view text, QLineEdit* coordinate, QLineEdit* code) {
+  const model::PixelHalves pixel = model::SplitPixel(text);
+  coordinate->setText(ToQString(pixel.point));
+  code->setText(ToQString(pixel.colour.value_or(std::string_view())));
 }
 
-// "x, y/colour" into its two halves (the colour empty without "/").
-std::pair<QString, QString> SplitPoint(const std::string& text) {
-  const std::size_t at = text.find(model::kColourSeparator);
-  if (at == std::string::npos) return {ToQString(text), QString()};
-  return {ToQString(std::string_view(text).substr(0, at)),
-          ToQString(std::string_view(text).substr(at + model::kColourSeparator.size()))};
-}
-
-std::string JoinPoint(const QLineEdit* coordinate, const QLineEdit* code) {
-  return coordinate->text().toStdString() + std::string(model::kColourSeparator) + code->text().toStdString();
+std::string JoinPixel(const QLineEdit* coordinate, const QLineEdit* code) {
+  return model::PixelText(coordinate->text().toStdString(), code->text().toStdString());
 }
 
 // A path from a line runs its branch; no path leaves the branch as it is.
@@ -489,7 +484,7 @@ void TForm_Color::Timer1Timer() {
     }
   }
 
-  const QString coordinate = PointText(at);
+  const QString coordinate = ToQString(model::PointText(at.x, at.y));
   const QString code = QString::number(colour);
   edt_ToaDoWait->setText(coordinate);
   edt_MaMauWait->setText(code);
@@ -556,29 +551,26 @@ void TForm_Color::Button2Click() {
 
 model::Columns TForm_Color::line() const {
   const bool keepTitles = cbLaymamau->isChecked();
-  model::Columns c = WindowLine(model::kColorPixel);
-  c[model::lvDelay] = Edit4->text().toStdString();
+  const std::string wait = Edit4->text().toStdString();
   if (waitForm()) {
-    c[model::lvX] = JoinPoint(edt_ToaDoWait, edt_MaMauWait);
-    c[model::lvY] = ScriptIfChosen(ra_chaykichbanwait, edt_DuongDanWait);
-    c[model::lvButton] = edt_TimeoutWait->text().toStdString();
-    c[model::lvClass] = std::string(model::kColorWait);
-    c[model::lvNote] = keepTitles ? PickedTitle1 : std::string();
-  } else if (RadioButton5->isChecked()) {
-    c[model::lvX] = JoinPoint(Edittd1, Editmamau1);
-    c[model::lvY] = ScriptIfChosen(Ra_chaykichban1, editduongdan1);
-    c[model::lvButton] = ScriptIfChosen(Ra_chaykichban2, editduongdan2);
-    c[model::lvClass] = std::string(model::kColorCondition);
-    c[model::lvNote] = keepTitles ? PickedTitle1 : std::string();
-  } else {
-    c[model::lvX] = JoinPoint(edittd2_1, Editmamau2_1);
-    c[model::lvY] = ComboBox1->currentText().toStdString();
-    c[model::lvButton] = JoinPoint(edittd2_2, Editmamau2_2);
-    c[model::lvTitle] = ScriptIfChosen(RadioButton8, Edit8);
-    c[model::lvClass] = std::string(model::kColorCompare);
-    c[model::lvNote] = keepTitles ? PickedTitle1 + "|" + PickedTitle2 : std::string();
+    return model::ColourWaitLine{JoinPixel(edt_ToaDoWait, edt_MaMauWait),
+                                 ScriptIfChosen(ra_chaykichbanwait, edt_DuongDanWait),
+                                 edt_TimeoutWait->text().toStdString(), wait, keepTitles ? PickedTitle1 : std::string()}
+        .columns();
   }
-  return c;
+  if (RadioButton5->isChecked()) {
+    return model::ColourConditionLine{JoinPixel(Edittd1, Editmamau1), ScriptIfChosen(Ra_chaykichban1, editduongdan1),
+                                      ScriptIfChosen(Ra_chaykichban2, editduongdan2), wait,
+                                      keepTitles ? PickedTitle1 : std::string()}
+        .columns();
+  }
+  return model::ColourCompareLine{JoinPixel(edittd2_1, Editmamau2_1),
+                                  ComboBox1->currentText().toStdString(),
+                                  JoinPixel(edittd2_2, Editmamau2_2),
+                                  ScriptIfChosen(RadioButton8, Edit8),
+                                  wait,
+                                  keepTitles ? model::PairText(PickedTitle1, PickedTitle2) : std::string()}
+      .columns();
 }
 
 void TForm_Color::ComboBox1Change() {
@@ -592,49 +584,40 @@ void TForm_Color::opening() {
 }
 
 void TForm_Color::prefill(const model::ScriptLine& line) {
-  const std::string mode(line.columnOrEmpty(model::lvClass));
-  const std::string note(line.columnOrEmpty(model::lvNote));
-  const std::string first(line.columnOrEmpty(model::lvX));
-  const std::string y(line.columnOrEmpty(model::lvY));
-  const std::string button(line.columnOrEmpty(model::lvButton));
   PageControl2->setCurrentWidget(TabSheet1);
-  if (!note.empty()) cbLaymamau->setChecked(true);
-  if (mode == model::kColorCompare) {
-    const std::size_t bar = note.find('|');
-    PickedTitle1 = PickedTitle(std::string_view(note).substr(0, bar));
-    PickedTitle2 = bar == std::string::npos ? std::string() : PickedTitle(std::string_view(note).substr(bar + 1));
-  } else {
-    PickedTitle1 = PickedTitle(note);
-  }
-  if (mode == model::kColorCondition) {
-    const auto [coordinate, code] = SplitPoint(first);
-    Edittd1->setText(coordinate);
-    Editmamau1->setText(code);
-    editduongdan1->setText(ToQString(y));
-    editduongdan2->setText(ToQString(button));
+  const std::optional<model::ColourForm> form = model::ColourFormOf(line);
+  if (!model::ColourConditionLine::from(line).window.empty()) cbLaymamau->setChecked(true);
+  if (form == model::ColourForm::Condition) {
+    const model::ColourConditionLine l = model::ColourConditionLine::from(line);
+    PickedTitle1 = PickedTitle(l.window);
+    ShowPixel(l.pixel, Edittd1, Editmamau1);
+    editduongdan1->setText(ToQString(l.then));
+    editduongdan2->setText(ToQString(l.otherwise));
     RadioButton5->setChecked(true);
-    LoadScript(y, editduongdan1, Ra_chaykichban1, GroupBox3);
-    LoadScript(button, editduongdan2, Ra_chaykichban2, GroupBox4);
-  } else if (mode == model::kColorCompare) {
+    LoadScript(l.then, editduongdan1, Ra_chaykichban1, GroupBox3);
+    LoadScript(l.otherwise, editduongdan2, Ra_chaykichban2, GroupBox4);
+  } else if (form == model::ColourForm::Compare) {
+    const model::ColourCompareLine l = model::ColourCompareLine::from(line);
+    const auto [first, second] = model::SplitPair(l.windows);
+    PickedTitle1 = PickedTitle(first);
+    PickedTitle2 = PickedTitle(second);
     RadioButton6->setChecked(true);
-    const auto [coordinate1, code1] = SplitPoint(first);
-    edittd2_1->setText(coordinate1);
-    Editmamau2_1->setText(code1);
-    const auto [coordinate2, code2] = SplitPoint(button);
-    edittd2_2->setText(coordinate2);
-    Editmamau2_2->setText(code2);
-    if (y == model::kCompareDiffer) {
+    ShowPixel(l.first, edittd2_1, Editmamau2_1);
+    ShowPixel(l.second, edittd2_2, Editmamau2_2);
+    if (l.comparison == model::kCompareDiffer) {
       ComboBox1->setCurrentIndex(1);
       GroupBox6->setTitle(text::kDiffer);
     }
-    LoadScript(std::string(line.columnOrEmpty(model::lvTitle)), Edit8, RadioButton8, GroupBox5);
-  } else if (mode == model::kColorWait) {
-    PageControl2->setCurrentWidget(TabSheet2);
-    const auto [coordinate, code] = SplitPoint(first);
-    edt_ToaDoWait->setText(coordinate);
-    edt_MaMauWait->setText(code);
-    edt_TimeoutWait->setText(ToQString(button));
-    LoadScript(y, edt_DuongDanWait, ra_chaykichbanwait, GroupBox8);
+    LoadScript(l.script, Edit8, RadioButton8, GroupBox5);
+  } else {
+    const model::ColourWaitLine l = model::ColourWaitLine::from(line);
+    PickedTitle1 = PickedTitle(l.window);
+    if (form == model::ColourForm::Wait) {
+      PageControl2->setCurrentWidget(TabSheet2);
+      ShowPixel(l.pixel, edt_ToaDoWait, edt_MaMauWait);
+      edt_TimeoutWait->setText(ToQString(l.timeout));
+      LoadScript(l.script, edt_DuongDanWait, ra_chaykichbanwait, GroupBox8);
+    }
   }
   // Edit4 keeps its text: "Xong" writes it as the line's wait.
 }

@@ -57,16 +57,15 @@ QString TForm_CopyFile::missingField() const {
   return edtPathName2->text().isEmpty() ? kNoDestination : QString();
 }
 
-// Keyword, source, destination folder in lvY and wait; the note is not kept.
+// The note is not kept.
 model::Columns TForm_CopyFile::line() const {
-  model::Columns c = fileLine(model::kCopyFile);
-  c[model::lvY] = edtPathName2->text().toStdString();
-  return c;
+  return model::CopyFileLine{pathText(), edtPathName2->text().toStdString(), waitText()}.columns();
 }
 
 void TForm_CopyFile::prefill(const model::ScriptLine& line) {
-  prefillFile(line);
-  edtPathName2->setText(ToQString(line.columnOrEmpty(model::lvY)));
+  const model::CopyFileLine l = model::CopyFileLine::from(line);
+  prefillFile(l.source, l.wait);
+  edtPathName2->setText(ToQString(l.folder));
 }
 
 }  // namespace quenvale::ui

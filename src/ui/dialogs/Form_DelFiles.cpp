@@ -27,8 +27,11 @@ TForm_DelFile::TForm_DelFile(ActiveScript& script, Prompts& prompts, QWidget* pa
 void TForm_DelFile::btnOpenClick() { browsePath(); }
 
 // Keyword, path and wait; the note is not kept.
-model::Columns TForm_DelFile::line() const { return fileLine(model::kDeleteFile); }
+model::Columns TForm_DelFile::line() const { return fileLine(model::kDeleteFile).columns(); }
 
-void TForm_DelFile::prefill(const model::ScriptLine& line) { prefillFile(line); }
+void TForm_DelFile::prefill(const model::ScriptLine& line) {
+  const model::ActionLine l = model::ActionLine::from(line);
+  prefillFile(l.target, l.wait);
+}
 
 }  // namespace quenvale::ui

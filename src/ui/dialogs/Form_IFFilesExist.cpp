@@ -41,18 +41,18 @@ void TForm_IFFileExist::OpenClick() {
   if (const auto path = browseFile(dialog_texts::kIniFiles)) PageControl1->putBrowsed(*path);
 }
 
-// Path, the two branch scripts in lvY and lvButton, the wait; the note is not kept.
+// The note is not kept.
 model::Columns TForm_IFFileExist::line() const {
-  model::Columns c = fileLine(model::kIfExistFile);
-  c[model::lvY] = PageControl1->thenScript();
-  c[model::lvButton] = PageControl1->elseScript();
-  return c;
+  return model::BranchLine{std::string(model::kIfExistFile), pathText(), PageControl1->thenScript(),
+                           PageControl1->elseScript(), waitText()}
+      .columns();
 }
 
 // Unlike the window branch dialog, opening a line leaves "Xong" as it was.
 void TForm_IFFileExist::prefill(const model::ScriptLine& line) {
-  prefillFile(line);
-  PageControl1->load(std::string(line.columnOrEmpty(model::lvY)), std::string(line.columnOrEmpty(model::lvButton)));
+  const model::BranchLine l = model::BranchLine::from(line);
+  prefillFile(l.subject, l.wait);
+  PageControl1->load(l.then, l.otherwise);
 }
 
 }  // namespace quenvale::ui

@@ -34,19 +34,19 @@ void TForm_IFWindowExist::OpenClick() {
   if (const auto path = browseFile(dialog_texts::kAllFiles)) PageControl1->putBrowsed(*path);
 }
 
-// Title, the two branch scripts in lvY and lvButton, the wait; the note is not kept.
+// The note is not kept.
 model::Columns TForm_IFWindowExist::line() const {
-  model::Columns c = windowLine(model::kIfExistWindow);
-  c[model::lvY] = PageControl1->thenScript();
-  c[model::lvButton] = PageControl1->elseScript();
-  return c;
+  return model::BranchLine{std::string(model::kIfExistWindow), titleText(), PageControl1->thenScript(),
+                           PageControl1->elseScript(), waitText()}
+      .columns();
 }
 
 // Opening a line for editing enables "Xong".
 void TForm_IFWindowExist::prefill(const model::ScriptLine& line) {
   OK->setEnabled(true);
-  prefillWindow(line);
-  PageControl1->load(std::string(line.columnOrEmpty(model::lvY)), std::string(line.columnOrEmpty(model::lvButton)));
+  const model::BranchLine l = model::BranchLine::from(line);
+  prefillWindow(l.subject, l.wait);
+  PageControl1->load(l.then, l.otherwise);
 }
 
 }  // namespace quenvale::ui

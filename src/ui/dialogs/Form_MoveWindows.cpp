@@ -95,23 +95,24 @@ void TForm_MoveWindow::btnGetPosClick() {
   edth->setText(QString::number(outer->height()));
 }
 
-// Title, left and top in lvY and lvButton, width and height in lvTitle and
-// lvPress, the wait; the note is not kept.
+// The note is not kept.
 model::Columns TForm_MoveWindow::line() const {
-  model::Columns c = windowLine(model::kMoveWindow);
-  c[model::lvY] = edtx->text().toStdString();
-  c[model::lvButton] = edty->text().toStdString();
-  c[model::lvTitle] = edtw->text().toStdString();
-  c[model::lvPress] = edth->text().toStdString();
-  return c;
+  return model::MoveWindowLine{titleText(),
+                               edtx->text().toStdString(),
+                               edty->text().toStdString(),
+                               edtw->text().toStdString(),
+                               edth->text().toStdString(),
+                               waitText()}
+      .columns();
 }
 
 void TForm_MoveWindow::prefill(const model::ScriptLine& line) {
-  prefillWindow(line);
-  edtx->setText(ToQString(line.columnOrEmpty(model::lvY)));
-  edty->setText(ToQString(line.columnOrEmpty(model::lvButton)));
-  edtw->setText(ToQString(line.columnOrEmpty(model::lvTitle)));
-  edth->setText(ToQString(line.columnOrEmpty(model::lvPress)));
+  const model::MoveWindowLine l = model::MoveWindowLine::from(line);
+  prefillWindow(l.window, l.wait);
+  edtx->setText(ToQString(l.x));
+  edty->setText(ToQString(l.y));
+  edtw->setText(ToQString(l.width));
+  edth->setText(ToQString(l.height));
 }
 
 }  // namespace quenvale::ui

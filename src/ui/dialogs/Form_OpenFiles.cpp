@@ -28,8 +28,11 @@ TForm_OpenFile::TForm_OpenFile(ActiveScript& script, Prompts& prompts, QWidget* 
 void TForm_OpenFile::btnOpenClick() { browsePath(); }
 
 // Keyword, path and wait; the note is not kept.
-model::Columns TForm_OpenFile::line() const { return fileLine(model::kOpenFile); }
+model::Columns TForm_OpenFile::line() const { return fileLine(model::kOpenFile).columns(); }
 
-void TForm_OpenFile::prefill(const model::ScriptLine& line) { prefillFile(line); }
+void TForm_OpenFile::prefill(const model::ScriptLine& line) {
+  const model::ActionLine l = model::ActionLine::from(line);
+  prefillFile(l.target, l.wait);
+}
 
 }  // namespace quenvale::ui

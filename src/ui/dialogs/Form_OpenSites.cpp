@@ -66,16 +66,15 @@ QString TForm_OpenSite::missingField() const { return edtSite->text().isEmpty() 
 
 // The address and the wait; editing keeps the line's note.
 model::Columns TForm_OpenSite::line() const {
-  model::Columns c = WindowLine(model::kOpenSite);
-  c[model::lvX] = edtSite->text().toStdString();
-  c[model::lvDelay] = edtSleep->text().toStdString();
-  c[model::lvNote] = editedNote();
-  return c;
+  return model::ActionLine{std::string(model::kOpenSite), edtSite->text().toStdString(),
+                           edtSleep->text().toStdString(), editedNote()}
+      .columns();
 }
 
 void TForm_OpenSite::prefill(const model::ScriptLine& line) {
-  edtSite->setText(ToQString(line.columnOrEmpty(model::lvX)));
-  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+  const model::ActionLine l = model::ActionLine::from(line);
+  edtSite->setText(ToQString(l.target));
+  edtSleep->setText(ToQString(l.wait));
 }
 
 }  // namespace quenvale::ui

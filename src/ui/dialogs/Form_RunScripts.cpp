@@ -59,19 +59,18 @@ void TForm_RunScript::Button1Click() {
 
 QString TForm_RunScript::missingField() const { return edtPath->text().isEmpty() ? kNoPath : QString(); }
 
-// Path, number of runs in lvY, the wait; the note is not kept.
+// The note is not kept.
 model::Columns TForm_RunScript::line() const {
-  model::Columns c = WindowLine(model::kRunScript);
-  c[model::lvX] = edtPath->text().toStdString();
-  c[model::lvY] = Edit1->text().toStdString();
-  c[model::lvDelay] = edtSleep->text().toStdString();
-  return c;
+  return model::RunScriptLine{edtPath->text().toStdString(), Edit1->text().toStdString(),
+                              edtSleep->text().toStdString()}
+      .columns();
 }
 
 void TForm_RunScript::prefill(const model::ScriptLine& line) {
-  edtPath->setText(ToQString(line.columnOrEmpty(model::lvX)));
-  Edit1->setText(ToQString(line.columnOrEmpty(model::lvY)));
-  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+  const model::RunScriptLine l = model::RunScriptLine::from(line);
+  edtPath->setText(ToQString(l.path));
+  Edit1->setText(ToQString(l.runs));
+  edtSleep->setText(ToQString(l.wait));
 }
 
 }  // namespace quenvale::ui

@@ -47,16 +47,15 @@ void TForm_ShowMsg::Button4Click() { messages_.showMessage(memoText()); }
 
 // The whole text and the wait; editing keeps the line's note.
 model::Columns TForm_ShowMsg::line() const {
-  model::Columns c = WindowLine(model::kShowMessage);
-  c[model::lvX] = memoText();
-  c[model::lvDelay] = edtSleep->text().toStdString();
-  c[model::lvNote] = editedNote();
-  return c;
+  return model::ActionLine{std::string(model::kShowMessage), memoText(), edtSleep->text().toStdString(),
+                           editedNote()}
+      .columns();
 }
 
 void TForm_ShowMsg::prefill(const model::ScriptLine& line) {
-  Memo1->setPlainText(ToQString(line.columnOrEmpty(model::lvX)));
-  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+  const model::ActionLine l = model::ActionLine::from(line);
+  Memo1->setPlainText(ToQString(l.target));
+  edtSleep->setText(ToQString(l.wait));
 }
 
 }  // namespace quenvale::ui

@@ -49,17 +49,15 @@ TForm_ShutDown::TForm_ShutDown(ActiveScript& script, Prompts& prompts, QWidget* 
 
 // The chosen entry (empty when none) and the wait; editing keeps the note.
 model::Columns TForm_ShutDown::line() const {
-  model::Columns c = WindowLine(model::kShutDown);
-  c[model::lvX] = ComboBox1->currentIndex() < 0 ? std::string() : ComboBox1->currentText().toStdString();
-  c[model::lvDelay] = edtSleep->text().toStdString();
-  c[model::lvNote] = editedNote();
-  return c;
+  const std::string power = ComboBox1->currentIndex() < 0 ? std::string() : ComboBox1->currentText().toStdString();
+  return model::ActionLine{std::string(model::kShutDown), power, edtSleep->text().toStdString(), editedNote()}
+      .columns();
 }
 
 void TForm_ShutDown::prefill(const model::ScriptLine& line) {
-  ComboBox1->setCurrentIndex(
-      ComboBox1->findText(ToQString(line.columnOrEmpty(model::lvX)), Qt::MatchExactly | Qt::MatchCaseSensitive));
-  edtSleep->setText(ToQString(line.columnOrEmpty(model::lvDelay)));
+  const model::ActionLine l = model::ActionLine::from(line);
+  ComboBox1->setCurrentIndex(ComboBox1->findText(ToQString(l.target), Qt::MatchExactly | Qt::MatchCaseSensitive));
+  edtSleep->setText(ToQString(l.wait));
 }
 
 }  // namespace quenvale::ui

@@ -25,14 +25,13 @@ TForm_WaitWindow::TForm_WaitWindow(ActiveScript& script, Prompts& prompts, platf
 
 // Keyword, title, time-out in lvY and wait; the note is not kept.
 model::Columns TForm_WaitWindow::line() const {
-  model::Columns c = windowLine(model::kWaitWindow);
-  c[model::lvY] = Edit1->text().toStdString();
-  return c;
+  return model::WaitWindowLine{titleText(), Edit1->text().toStdString(), waitText()}.columns();
 }
 
 void TForm_WaitWindow::prefill(const model::ScriptLine& line) {
-  prefillWindow(line);
-  Edit1->setText(ToQString(line.columnOrEmpty(model::lvY)));
+  const model::WaitWindowLine l = model::WaitWindowLine::from(line);
+  prefillWindow(l.window, l.wait);
+  Edit1->setText(ToQString(l.timeout));
 }
 
 }  // namespace quenvale::ui

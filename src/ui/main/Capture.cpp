@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/Catalogue.h"
+#include "model/LineViews.h"
 #include "model/Utf8.h"
 
 namespace quenvale::ui {
@@ -14,17 +15,11 @@ std::string HandleText(platform::WindowId id) {
   return buffer;
 }
 
-namespace {
-
-std::string PointText(int x, int y) { return std::to_string(x) + std::string(model::kPointSeparator) + std::to_string(y); }
-
-}  // namespace
-
 CaptureResult CapturePoint(platform::Desktop& desktop, CaptureState& state, bool screenMode) {
   CaptureResult result;
   const platform::Point pointer = desktop.cursorPos();
   if (screenMode) {
-    result.coords = PointText(pointer.x, pointer.y);
+    result.coords = model::PointText(pointer.x, pointer.y);
     result.windowTitle = std::string(model::kCaptureModeMarker);
     return result;
   }
@@ -63,10 +58,11 @@ CaptureResult CapturePoint(platform::Desktop& desktop, CaptureState& state, bool
     state.capturedClass.clear();
     result.classPanel = std::string(kClassNamePanelEmpty);
   } else if (found != state.childHandleList.end()) {
-    state.capturedClass = state.className + "|" + std::to_string(found - state.childHandleList.begin() + 1);
+    state.capturedClass =
+        model::ControlText(state.className, static_cast<std::size_t>(found - state.childHandleList.begin()) + 1);
     result.classPanel = std::string(kClassNamePanelPrefix) + state.capturedClass;
   }
-  result.coords = PointText(x, y);
+  result.coords = model::PointText(x, y);
   return result;
 }
 

@@ -14,8 +14,9 @@
 #include <QToolButton>
 
 #include "model/Catalogue.h"
+#include "model/LineViews.h"
 #include "ui/Common.h"
-#include "ui/dialogs/Form_OSK.h"
+#include "ui/main/Form_OSK.h"
 
 namespace quenvale::ui {
 namespace {
@@ -189,14 +190,16 @@ bool ClickSendPanel::CheckBlankEdt() {
 }
 
 QString ClickSendPanel::SplitBefore(const QString& coords) {
-  const qsizetype at = coords.indexOf(ToQString(model::kPointSeparator));
-  return at < 0 ? QString() : coords.left(at);
+  const std::string text = coords.toStdString();
+  const auto halves = model::SplitPoint(text);
+  return halves ? ToQString(halves->x) : QString();
 }
 
+// Without a separator, the text but its first character.
 QString ClickSendPanel::SplitAfter(const QString& coords) {
-  const QString separator = ToQString(model::kPointSeparator);
-  const qsizetype at = coords.indexOf(separator);
-  return at < 0 ? coords.mid(1) : coords.mid(at + separator.size());
+  const std::string text = coords.toStdString();
+  const auto halves = model::SplitPoint(text);
+  return halves ? ToQString(halves->y) : coords.mid(1);
 }
 
 void ClickSendPanel::Button2Click() {
@@ -204,23 +207,19 @@ void ClickSendPanel::Button2Click() {
   const bool wheel = type == kWheelUpIndex || type == kWheelDownIndex;
   if (!wheel && !CheckBlankEdt()) return;
 
-  model::Columns c;
-  const QString keys = edtKeyBoard->text();
-  if (!keys.isEmpty()) {
-    c[model::lvFilter] = model::kCategorySend;
-    c[model::lvButton] = model::kKeyboardButton;
+  const std::string keys = edtKeyBoard->text().toStdString();
+  const std::string wait = edtDelay->text().toStdString();
+  const std::string window = wheel ? std::string(model::kCaptureModeMarker) : edtTitleWindow->text().toStdString();
+  const std::string note = edtNote->text().toStdString();
+  if (!keys.empty()) {
+    emit lineAdded(model::SendLine{keys, wait, window, capture_.capturedClass, note}.columns());
   } else {
-    c[model::lvFilter] = model::kCategoryClick;
-    c[model::lvX] = SplitBefore(edtCoords->text()).toStdString();
-    c[model::lvY] = SplitAfter(edtCoords->text()).toStdString();
-    c[model::lvButton] = cbbTypeClick->currentText().toStdString();
+    emit lineAdded(model::ClickLine{SplitBefore(edtCoords->text()).toStdString(),
+                                    SplitAfter(edtCoords->text()).toStdString(),
+                                    cbbTypeClick->currentText().toStdString(), wait, window, capture_.capturedClass,
+                                    note}
+                       .columns());
   }
-  c[model::lvKeyBoard] = keys.toStdString();
-  c[model::lvDelay] = edtDelay->text().toStdString();
-  c[model::lvTitle] = wheel ? std::string(model::kCaptureModeMarker) : edtTitleWindow->text().toStdString();
-  c[model::lvClass] = capture_.capturedClass;
-  c[model::lvNote] = edtNote->text().toStdString();
-  emit lineAdded(c);
 }
 
 void ClickSendPanel::edtKeyBoardChange() { edtCoords->setEnabled(edtKeyBoard->text().isEmpty()); }

@@ -1,28 +1,26 @@
 #pragma once
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "model/ScriptLine.h"
 #include "ui/AppServices.h"
-#include "ui/dialogs/ActiveScript.h"
+#include "ui/main/MainWindowUi.h"
+#include "ui/main/ScriptDocument.h"
+#include "ui/tools/Form_Recorder.h"
 
-class QAction;
-class QActionGroup;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QScrollArea;
 class QTabWidget;
-class QToolBar;
-class QToolButton;
-class QVBoxLayout;
 
 namespace quenvale::run {
 class ActionExecutor;
@@ -30,9 +28,12 @@ class ActionExecutor;
 
 namespace quenvale::ui {
 
+class ActionPanel;
+class CellEditor;
 class GuiMessageService;
 class QtUiBridge;
-class ScriptModel;
+class RecentMenu;
+class ScriptTabs;
 class ScriptView;
 class TabRuns;
 class TForm_Repeat;
@@ -45,14 +46,14 @@ struct MainOptions {
   std::function<bool()> clear = [] { return false; };
 };
 
-// Windows that later parts of the program provide, reached from menus, the
+// Windows that other parts of the program provide, reached from menus, the
 // tool bar and window shortcuts.
 enum class ToolCommand { Recorder, ProgramManager, Settings, Manual, About };
 
-enum class SaveResult { Saved, NothingToSave, Cancelled, Failed };
-
-// The main window: script tabs, menus, tool bar, action panel, status bar.
-class TMain_Form final : public QMainWindow, public ActiveScript {
+// The main window: the face of MainWindowUi, the action panel and the tab
+// strip of script documents. Its named commands act on the active document;
+// it plays the runs. The dialogs see the active document through the strip.
+class TMain_Form final : public QMainWindow, public MainWindowUi, public RecorderHost {
   Q_OBJECT
  public:
   static constexpr int kMaxTabs = 101;
@@ -60,23 +61,21 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   explicit TMain_Form(AppServices& services, QWidget* parent = nullptr);
   ~TMain_Form() override;
 
-  // --- Wiring points for the windows built elsewhere ---
-  // Puts `panel` into the "Click và Send" section in place of its placeholder.
+  // --- What the windows made elsewhere are joined with
   void installClickSendPanel(QWidget* panel);
   void setOptions(MainOptions options);
   const MainOptions& options() const noexcept { return options_; }
   void setToolCommand(ToolCommand command, std::function<void()> handler);
-  // The handler of an action-panel button (by object name). A button that
-  // opens a dialog clears DialogEditMode first.
-  void setPanelAction(const QString& buttonName, std::function<void()> handler, bool opensDialog = true);
-  // The dialog that edits a "Window" line with this keyword.
-  void setLineDialog(const QString& keyword, std::function<void()> opener);
+  // The dialog that adds and edits lines of `keyword` (a row of PanelActions).
+  void setActionDialog(std::string_view keyword, QDialog* dialog);
   // The shortcut texts shown beside "Chạy kịch bản" and "Dừng kịch bản".
   void setShortcutTexts(const QString& play, const QString& stop);
   // Runs each time the window becomes active, after the recent menu is rebuilt.
   void setActivationHook(std::function<void()> hook);
 
-  // --- Tabs (ScriptTab) ---
+  // --- Tabs
+  ScriptTabs& tabs() const noexcept { return *tabs_; }
+  ScriptDocument* activeDocument() const;
   int tabCount() const;
   int activeTab() const;
   void setActiveTab(int position);
@@ -84,45 +83,35 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   QString FileNames(int position) const;
   // The caption as the user reads it ("&" is shown as it is).
   QString tabCaption(int position) const;
-  ScriptView* activeView() const;
-  ScriptModel* activeModel() const;
   // nullptr (after a message) when kMaxTabs tabs are open.
-  ScriptView* NewScriptTab(const QString& prefix);
+  ScriptDocument* NewScriptTab(const QString& prefix);
   void MarkTabModified();
-  bool isTabModified(int position) const;
-  // Marks the tab of `view` (whichever tab is active).
-  void markTabOf(const ScriptView* view);
   // The "Đóng" command: false when the tab stays open (its save was cancelled or failed).
   bool closeActiveTab();
   // Closes the tab at `position`. Closing a tab that is not the active one
   // leaves the active tab active.
   bool closeTab(int position);
   bool LoadDroppedFile(const QString& path, int position);
+  // Each file in a tab of its own, as dropped on the window or named on the
+  // command line; the first that cannot be read ends the list.
   void dropFiles(const QStringList& paths);
-  // Appends a line made by a panel or dialog: caption = line count after appending.
-  void appendScriptLine(const model::Columns& columns);
-  // Rewrites a line (dialog edit mode) in one update; its caption becomes
-  // its 1-based position.
-  void rewriteScriptLine(int index, const model::Columns& columns);
 
-  // --- ActiveScript: what the action dialogs see of the window
-  int lineCount() const override;
-  const model::ScriptLine* lineAt(int index) const override;
-  void appendLine(const model::Columns& columns) override { appendScriptLine(columns); }
-  void rewriteLine(int index, const model::Columns& columns) override { rewriteScriptLine(index, columns); }
-  QString activeCaption() const override { return tabCaption(activeTab()); }
-  void markModified() override { MarkTabModified(); }
-  bool editMode() const override { return dialogEditMode_; }
-  int editedIndex() const override { return editedLineIndex_; }
+  // What the dialogs add to and edit: the active document.
+  ActiveScript& activeScript() noexcept;
   // The box of "SHOW MESSAGE" lines.
   platform::MessageService& messageService() noexcept;
+
+  // --- RecorderHost
+  void stepAside(bool aside) override;
+  int activeScriptId() const override;
+  ActiveScript* scriptById(int id) override;
 
   // Writes each modified script, as it stands, to a file of its own in
   // `folder` (made when missing), for a program that must end without asking
   // (a signal). One line per script: where it went, or why it could not.
   QStringList keepUnsavedCopies(const std::string& folder);
 
-  // --- File commands ---
+  // --- File commands
   void NewClick();
   void OpenClick();
   SaveResult SaveClick();
@@ -133,7 +122,7 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   void OpenRecentFile(const QString& itemCaption);
   QMenu* recentMenu() const noexcept { return mniRecent; }
 
-  // --- Editing commands ---
+  // --- Editing commands
   void selectAllLines();
   void copyLines();
   void cutLines();
@@ -149,11 +138,11 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   void editCurrentLine();
   void CommitCellEdit();
   const std::vector<model::ScriptLine>& copiedLines() const noexcept { return copiedLines_; }
-  bool dialogEditMode() const noexcept { return dialogEditMode_; }
-  int editedLineIndex() const noexcept { return editedLineIndex_; }
-  void clearDialogEditMode() noexcept { dialogEditMode_ = false; }
+  bool dialogEditMode() const;
+  int editedLineIndex() const;
+  void clearDialogEditMode();
 
-  // --- Runs ---
+  // --- Runs
   void btnPlayClick();
   void O1Click();
   void btnStopClick();
@@ -166,57 +155,36 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   TForm_Repeat* repeatForm() const noexcept { return Form_Repeat; }
   run::ActionExecutor& executor() noexcept { return *executor_; }
 
-  // --- Status bar ---
+  // --- Status bar
   QLabel* statusPanel(int index) const;
   void setStatusText(int index, const QString& text);
 
-  // Components, named as their object names.
-  QToolBar* ToolBar1;
-  QToolButton *btnNew, *btnOpen, *btnSave, *btnPlay, *btnStop, *btnRepeat, *btnInsert, *btnRecord, *btnSetting;
-  QMenu *PopupMenu_Save, *PopupMenu_Play, *PopupMenu1, *pmTab, *mniRecent;
-  QAction *mniSaveMode, *mniSaveAsMode, *mniPlayAll, *mniPlaySelected;
-  QAction *mniNew, *mniOpen, *mniSave, *mniSaveAs, *mniExit, *mniRecorder, *mniManager, *mniSetting, *mniPlay,
-      *mniStop, *mniRepeat, *mniInsert, *mniManual, *mniAbout;
-  QAction *mniEdit, *mniSelectAll, *mniCopy, *mniCut, *mniPaste, *mniDelete, *O1, *mniMoveUp, *mniMoveDown,
-      *mniCloseTab;
-  QScrollArea* CategoryPanelGroup1;
+  // Components besides those of MainWindowUi, named as their object names.
+  ActionPanel* CategoryPanelGroup1;
   QTabWidget* PageControl1;
   QLineEdit* Edit1;
 
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void buildMenus();
-  void buildToolBar();
-  void buildActionPanel();
-  void buildStatusBar();
-  void buildListMenu();
-  // Start-up places for the parts that come with later windows.
-  void checkForUpdate();
+  // Joins the commands to the face.
+  void joinCommands();
+  // Joins a new tab's list to the list menu and the edit command.
+  void joinList(ScriptDocument* document);
 
   void runTool(ToolCommand command);
-  void panelButtonClicked(const QString& name);
-  SaveResult writeActiveTab(const QString& path);
-  // Reads a script file; reports a failure in a box and returns nullopt.
-  std::optional<std::vector<model::ScriptLine>> readScript(const QString& path);
+  // Reads `path` into `document`; a failure is told in a box. `remember`
+  // adds the file to the recent list.
+  bool openInto(ScriptDocument& document, const QString& path, bool replace, bool remember);
   void startRun(int first, int last);
   void runEnded(int end, const QString& failure);
   void restoreAfterRun();
-  // Edits `row` at list column `column`; `pointed` says whether the column
-  // was hit or is to be chosen for the line.
-  void editCell(ScriptView* view, int row, int column, bool pointed);
-  void startCellEdit(ScriptView* view, int row, int column);
-  // Ends the in-place editor, if open, by committing into its own line.
-  void finishCellEdit();
-  void setTabCaption(int position, const QString& caption);
+  // What the edit command does, on the active document.
+  void editCell(const ScriptDocument::EditTarget& target);
   void editFromMenu();
   void refreshPlayStopTexts();
 
@@ -227,32 +195,20 @@ class TMain_Form final : public QMainWindow, public ActiveScript {
   std::unique_ptr<run::ActionExecutor> executor_;
   TabRuns* runs_ = nullptr;
   TForm_Repeat* Form_Repeat = nullptr;
+  ScriptTabs* tabs_ = nullptr;
+  CellEditor* cellEditor_ = nullptr;
+  RecentMenu* recent_ = nullptr;
 
-  QVBoxLayout* clickSendLayout_ = nullptr;
-  QPointer<QWidget> clickSendPanel_;
-  std::vector<QLabel*> statusPanels_;
-  QHash<int, std::function<void()>> tools_;
-  QHash<QString, std::function<void()>> panelActions_;
-  QHash<QString, bool> panelOpensDialog_;
-  QHash<QString, std::function<void()>> lineDialogs_;
+  std::array<std::function<void()>, 5> tools_;
   std::function<void()> activationHook_;
   QString playKeyText_;
   QString stopKeyText_;
 
   std::vector<model::ScriptLine> copiedLines_;
-  bool dialogEditMode_ = false;
-  int editedLineIndex_ = -1;
-  // The cell under the in-place editor; it follows its line when lines move.
-  QPersistentModelIndex editedCell_;
-  bool edit1SawEnter_ = false;
-  // Where the list's pop-up and the tab strip's pop-up were opened.
+  // Where the list's pop-up was opened.
   QPointer<ScriptView> menuView_;
   QPersistentModelIndex menuCell_;
   bool menuOpen_ = false;
-  int menuTab_ = -1;
-  // The recent list the menu shows, and the config.ini it was read from.
-  std::vector<std::string> recentShown_;
-  std::string recentStamp_;
 };
 
 }  // namespace quenvale::ui

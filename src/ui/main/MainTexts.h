@@ -79,5 +79,22 @@ inline const QString kSectionWindow = QStringLiteral("Cửa sổ");
 inline const QString kSectionFile = QStringLiteral("Tập tin");
 inline const QString kSectionClipboard = QStringLiteral("ClipBoard");
 inline const QString kSectionOther = QStringLiteral("Khác");
+inline const QString kPanelCloseWindow = QStringLiteral("Đóng cửa sổ");
+inline const QString kPanelWaitWindow = QStringLiteral("Đợi chương trình mở");
+inline const QString kPanelMoveWindow = QStringLiteral("Di chuyển/Thay đổi kích thước");
+inline const QString kPanelActivateWindow = QStringLiteral("Hiện cửa sổ lên trên");
+inline const QString kPanelIfWindowExist = QStringLiteral("[DK] Nếu cửa sổ tồn tại");
+inline const QString kPanelOpenFile = QStringLiteral("Mở một tập tin");
+inline const QString kPanelCopyFile = QStringLiteral("Sao chép tập tin");
+inline const QString kPanelDelFile = QStringLiteral("Xóa tập tin");
+inline const QString kPanelIfFileExist = QStringLiteral("[DK] Nếu tập tin tồn tại");
+inline const QString kPanelClearClipboard = QStringLiteral("Xóa bộ nhớ ClipBoard");
+inline const QString kPanelPasteClipboard = QStringLiteral("Dán từ ClipBoard");
+inline const QString kPanelAddText2Clip = QStringLiteral("Thêm văn bản vào ClipBoard");
+inline const QString kPanelRunScript = QStringLiteral("Chạy thêm kịch bản");
+inline const QString kPanelColor = QStringLiteral("Mã màu");
+inline const QString kPanelShowMsg = QStringLiteral("Hiện một thông báo");
+inline const QString kPanelOpenSite = QStringLiteral("Mở một trang web");
+inline const QString kPanelShutDown = QStringLiteral("Tắt máy tính");
 
 }  // namespace quenvale::ui::main_texts

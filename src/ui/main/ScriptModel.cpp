@@ -50,6 +50,7 @@ const model::ScriptLine* ScriptModel::lineAt(int row) const noexcept {
 }
 
 void ScriptModel::appendLine(model::ScriptLine line) {
+  emit aboutToChange();
   beginInsertRows({}, lineCount(), lineCount());
   lines_.push_back(std::move(line));
   endInsertRows();
@@ -57,6 +58,7 @@ void ScriptModel::appendLine(model::ScriptLine line) {
 }
 
 void ScriptModel::appendLines(std::vector<model::ScriptLine> lines) {
+  emit aboutToChange();
   if (lines.empty()) return;
   if (lines_.empty()) {
     beginResetModel();
@@ -71,6 +73,7 @@ void ScriptModel::appendLines(std::vector<model::ScriptLine> lines) {
 }
 
 void ScriptModel::loadLines(std::vector<model::ScriptLine> lines, bool replace) {
+  emit aboutToChange();
   if (replace || lines_.empty()) {
     beginResetModel();
     lines_ = std::move(lines);
@@ -81,6 +84,7 @@ void ScriptModel::loadLines(std::vector<model::ScriptLine> lines, bool replace) 
 }
 
 void ScriptModel::insertLines(int row, const std::vector<model::ScriptLine>& lines) {
+  emit aboutToChange();
   if (lines.empty()) return;
   row = std::clamp(row, 0, lineCount());
   beginInsertRows({}, row, row + static_cast<int>(lines.size()) - 1);
@@ -90,6 +94,7 @@ void ScriptModel::insertLines(int row, const std::vector<model::ScriptLine>& lin
 }
 
 void ScriptModel::removeLines(const std::vector<int>& rows) {
+  emit aboutToChange();
   // Contiguous blocks from the bottom up, so earlier rows keep their index.
   bool removed = false;
   std::size_t end = rows.size();
@@ -110,6 +115,7 @@ void ScriptModel::removeLines(const std::vector<int>& rows) {
 }
 
 void ScriptModel::clearLines() {
+  emit aboutToChange();
   const bool had = !lines_.empty();
   beginResetModel();
   lines_.clear();
@@ -118,6 +124,7 @@ void ScriptModel::clearLines() {
 }
 
 void ScriptModel::swapLines(int a, int b) {
+  emit aboutToChange();
   if (!lineAt(a) || !lineAt(b) || a == b) return;
   std::swap(lines_[static_cast<std::size_t>(a)], lines_[static_cast<std::size_t>(b)]);
   emit dataChanged(index(std::min(a, b), 0), index(std::max(a, b), kListColumns - 1));
@@ -125,6 +132,7 @@ void ScriptModel::swapLines(int a, int b) {
 }
 
 void ScriptModel::replaceLine(int row, model::ScriptLine line) {
+  emit aboutToChange();
   if (!lineAt(row)) return;
   auto& current = lines_[static_cast<std::size_t>(row)];
   if (current == line) return;
@@ -134,6 +142,7 @@ void ScriptModel::replaceLine(int row, model::ScriptLine line) {
 }
 
 void ScriptModel::setCell(int row, int textColumn, const QString& text) {
+  emit aboutToChange();
   if (!lineAt(row) || textColumn < 0 || textColumn >= model::kColumnCount) return;
   const std::string value = text.toStdString();
   model::ScriptLine& line = lines_[static_cast<std::size_t>(row)];
@@ -144,6 +153,7 @@ void ScriptModel::setCell(int row, int textColumn, const QString& text) {
 }
 
 std::vector<int> ScriptModel::moveLinesBefore(const std::vector<int>& rows, int target) {
+  emit aboutToChange();
   if (rows.empty()) return {};
   if (std::binary_search(rows.begin(), rows.end(), target)) return {};
   // One block already standing right before the target: the order stays.

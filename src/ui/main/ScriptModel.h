@@ -55,6 +55,9 @@ class ScriptModel final : public QAbstractTableModel {
   std::vector<int> moveLinesBefore(const std::vector<int>& rows, int target);
 
  signals:
+  // Before any change of the lines, so that an edit in progress elsewhere
+  // (the in-place editor) lands first.
+  void aboutToChange();
   // The lines changed (not by a load into an empty tab).
   void edited();
 

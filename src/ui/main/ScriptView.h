@@ -8,15 +8,13 @@ namespace quenvale::ui {
 
 class ScriptModel;
 
-// The line list of one script tab. It owns its model and knows its file.
+// The line list of one script tab. It owns its model.
 class ScriptView final : public QTableView {
   Q_OBJECT
  public:
   explicit ScriptView(QWidget* parent = nullptr);
 
   ScriptModel* scriptModel() const noexcept { return model_; }
-  const QString& fileName() const noexcept { return fileName_; }
-  void setFileName(const QString& path) { fileName_ = path; }
 
   // Selected rows, ascending.
   std::vector<int> selectedRowList() const;
@@ -49,7 +47,6 @@ class ScriptView final : public QTableView {
   bool fitting_ = false;
 
   ScriptModel* model_;
-  QString fileName_;
 };
 
 }  // namespace quenvale::ui

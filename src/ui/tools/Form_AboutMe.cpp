@@ -20,7 +20,6 @@
 #include "ui/Common.h"
 #include "ui/Prompts.h"
 #include "ui/Texts.h"
-#include "ui/main/Form_Main.h"
 
 namespace quenvale::ui {
 
@@ -157,42 +156,34 @@ QString UserGuidePath(const QString& programDir) {
   return QFileInfo(path).isFile() ? path : QString();
 }
 
-TForm_AboutMe* InstallHelpMenu(TMain_Form& form, AppServices& services, const QString& programDir) {
-  auto* about = new TForm_AboutMe(services, &form);
-  QPointer<TForm_AboutMe> live = about;
-  form.setToolCommand(ToolCommand::About, [live] {
-    if (live) live->exec();
-  });
-  form.setToolCommand(ToolCommand::Manual, [&form, &services, programDir] {
-    const std::string site = config::ReadAddresses(services.configDir).webSite;
-    if (!site.empty()) {
-      OpenOrTell(services.shell, services.prompts, &form, site);
-      return;
-    }
-    const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
-    const QString guide = UserGuidePath(dir);
-    if (guide.isEmpty()) {
-      services.prompts.inform(&form, texts::kInfoCaption,
-                              text::kNoGuide.arg(QDir::cleanPath(dir + QStringLiteral("/" QUENVALE_DOC_FROM_BIN))));
-      return;
-    }
-    // Without a browser the opener fails after it started: say so, and where the file is.
-    QPointer<TMain_Form> window = &form;
-    auto tell = [window, &services, guide](const QString& reason) {
-      if (window) services.prompts.inform(window, texts::kInfoCaption, text::kGuideNotOpened.arg(guide, reason));
-    };
-    try {
-      services.shell.openDocument(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString(),
-                                  [tell](const std::string& reason) {
-                                    QMetaObject::invokeMethod(
-                                        qApp, [tell, reason] { tell(QString::fromStdString(reason)); },
-                                        Qt::QueuedConnection);
-                                  });
-    } catch (const Error& e) {
-      tell(QString::fromStdString(e.what()));
-    }
-  });
-  return about;
+void OpenUserGuide(AppServices& services, QWidget* parent, const QString& programDir) {
+  const std::string site = config::ReadAddresses(services.configDir).webSite;
+  if (!site.empty()) {
+    OpenOrTell(services.shell, services.prompts, parent, site);
+    return;
+  }
+  const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+  const QString guide = UserGuidePath(dir);
+  if (guide.isEmpty()) {
+    services.prompts.inform(parent, texts::kInfoCaption,
+                            text::kNoGuide.arg(QDir::cleanPath(dir + QStringLiteral("/" QUENVALE_DOC_FROM_BIN))));
+    return;
+  }
+  // Without a browser the opener fails after it started: say so, and where the file is.
+  QPointer<QWidget> window = parent;
+  auto tell = [window, &services, guide](const QString& reason) {
+    if (window) services.prompts.inform(window, texts::kInfoCaption, text::kGuideNotOpened.arg(guide, reason));
+  };
+  try {
+    services.shell.openDocument(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded).toStdString(),
+                                [tell](const std::string& reason) {
+                                  QMetaObject::invokeMethod(
+                                      qApp, [tell, reason] { tell(QString::fromStdString(reason)); },
+                                      Qt::QueuedConnection);
+                                });
+  } catch (const Error& e) {
+    tell(QString::fromStdString(e.what()));
+  }
 }
 
 }  // namespace quenvale::ui

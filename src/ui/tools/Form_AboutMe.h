@@ -8,7 +8,6 @@ class QLabel;
 namespace quenvale::ui {
 
 struct AppServices;
-class TMain_Form;
 
 // "Thông tin": the picture, the product name and the version, licence and
 // contact rows. The contact page comes from config.ini at every opening.
@@ -40,9 +39,9 @@ class TForm_AboutMe final : public QDialog {
 // there); empty when it is missing.
 QString UserGuidePath(const QString& programDir);
 
-// "Thông tin" shows the About window; "Hướng dẫn sử dụng " opens the web
-// site, or the local user guide beside the program in `programDir` (by
-// default the running one's) when no site is set.
-TForm_AboutMe* InstallHelpMenu(TMain_Form& form, AppServices& services, const QString& programDir = {});
+// "Hướng dẫn sử dụng ": the web site, or when no site is set the local user
+// guide beside the program in `programDir` (empty: the running one's). What
+// cannot be opened is told in a box over `parent`.
+void OpenUserGuide(AppServices& services, QWidget* parent, const QString& programDir);
 
 }  // namespace quenvale::ui

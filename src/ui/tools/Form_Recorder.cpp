@@ -9,12 +9,11 @@
 #include <string>
 
 #include "model/Catalogue.h"
+#include "model/LineViews.h"
 #include "model/ScriptLine.h"
 #include "ui/AppServices.h"
 #include "ui/Prompts.h"
 #include "ui/Texts.h"
-#include "ui/main/Form_Main.h"
-#include "ui/main/ScriptView.h"
 
 namespace quenvale::ui {
 namespace {
@@ -32,20 +31,20 @@ const QString kNoHook = QStringLiteral("No Hook availible");
 
 // The recorded line: a click in capture mode at the screen point.
 model::Columns RecordedClick(platform::Point screen, platform::MouseButton button, std::uint32_t wait) {
-  model::Columns c;
-  c[model::lvX] = std::to_string(screen.x);
-  c[model::lvY] = std::to_string(screen.y);
-  c[model::lvButton] = button == platform::MouseButton::Left ? model::kClickLeft : model::kClickRight;
-  c[model::lvDelay] = std::to_string(wait);
-  c[model::lvTitle] = model::kCaptureModeMarker;
-  c[model::lvFilter] = model::kCategoryClick;
-  return c;
+  return model::ClickLine{std::to_string(screen.x),
+                          std::to_string(screen.y),
+                          std::string(button == platform::MouseButton::Left ? model::kClickLeft : model::kClickRight),
+                          std::to_string(wait),
+                          std::string(model::kCaptureModeMarker),
+                          {},
+                          {}}
+      .columns();
 }
 
 }  // namespace
 
-TForm_Record::TForm_Record(AppServices& services, TMain_Form& main)
-    : QDialog(&main), services_(services), main_(main) {
+TForm_Record::TForm_Record(AppServices& services, RecorderHost& host, QWidget* parent)
+    : QDialog(parent), services_(services), host_(host) {
   setObjectName(QStringLiteral("Form_Record"));
   setWindowTitle(form_texts::kCaption);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -86,13 +85,13 @@ void TForm_Record::showEvent(QShowEvent* event) {
 }
 
 void TForm_Record::FormActivate() {
-  main_.hide();
+  host_.stepAside(true);
   move(0, 0);
 }
 
 void TForm_Record::done(int result) {
   stopRecording();
-  main_.show();
+  host_.stepAside(false);
   QDialog::done(result);
 }
 
@@ -103,7 +102,7 @@ void TForm_Record::chayClick() {
     services_.prompts.inform(this, texts::kProgramTitle, form_texts::kNoHookFacility);
     return;
   }
-  target_ = main_.activeView();
+  target_ = host_.activeScriptId();
   const std::uint64_t session = ++session_;
   platform::Clock& clock = services_.clock;
   // Runs on the backend's thread: it only posts, so stop() never waits on it.
@@ -151,7 +150,7 @@ void TForm_Record::RecordMouseEvent(std::uint64_t session, platform::MouseButton
   if (onOwnWindow(screen)) return;
   const std::uint32_t wait = tick - lastClick_;  // wraps with the tick count
   lastClick_ = tick;
-  appendToRecordedTab(screen, button, wait);
+  appendToRecordedScript(screen, button, wait);
   ++count_;
   showCount();
 }
@@ -166,20 +165,12 @@ bool TForm_Record::onOwnWindow(platform::Point screen) const {
   return pixels.contains(QPoint(screen.x, screen.y));
 }
 
-void TForm_Record::appendToRecordedTab(const platform::Point& screen, platform::MouseButton button,
-                                       std::uint32_t wait) {
-  if (!target_) return;  // its tab was closed
-  int position = -1;
-  for (int i = 0; i < main_.tabCount(); ++i) {
-    if (main_.LV(i) == target_) position = i;
-  }
-  if (position < 0) return;
-  // The main window appends to its active tab: make it the recorded one for a moment.
-  const int active = main_.activeTab();
-  if (active != position) main_.setActiveTab(position);
-  main_.appendScriptLine(RecordedClick(screen, button, wait));
-  main_.MarkTabModified();
-  if (active != position) main_.setActiveTab(active);
+void TForm_Record::appendToRecordedScript(const platform::Point& screen, platform::MouseButton button,
+                                          std::uint32_t wait) {
+  ActiveScript* script = host_.scriptById(target_);
+  if (!script) return;  // its tab was closed
+  script->appendLine(RecordedClick(screen, button, wait));
+  script->markModified();
 }
 
 void TForm_Record::showCount() { Label3->setText(form_texts::kPositions.arg(count_)); }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <cstdint>
 
 #include "platform/Types.h"
+#include "ui/ActiveScript.h"
 
 class QLabel;
 class QPushButton;
@@ -12,16 +12,26 @@ class QPushButton;
 namespace quenvale::ui {
 
 struct AppServices;
-class ScriptView;
-class TMain_Form;
+
+// What the recorder needs of the main window.
+class RecorderHost {
+ public:
+  virtual ~RecorderHost() = default;
+  // The main window steps aside while the recorder is open, and comes back.
+  virtual void stepAside(bool aside) = 0;
+  // The script the user works on now, by an id that no other script takes.
+  virtual int activeScriptId() const = 0;
+  // That script while it is open, whichever tab shows; nullptr once closed.
+  virtual ActiveScript* scriptById(int id) = 0;
+};
 
 // "Ghi lại hành động chuột": while it records, every left or right press
 // anywhere on the screen but on this window appends a capture-mode click
-// line to the script tab that was active when recording began.
+// line to the script that was active when recording began.
 class TForm_Record final : public QDialog {
   Q_OBJECT
  public:
-  TForm_Record(AppServices& services, TMain_Form& main);
+  TForm_Record(AppServices& services, RecorderHost& host, QWidget* parent = nullptr);
   ~TForm_Record() override;
 
   bool recording() const noexcept { return recording_; }
@@ -48,13 +58,13 @@ class TForm_Record final : public QDialog {
   void RecordMouseEvent(std::uint64_t session, platform::MouseButton button, platform::Point screen,
                         std::uint32_t tick);
   bool onOwnWindow(platform::Point screen) const;
-  void appendToRecordedTab(const platform::Point& screen, platform::MouseButton button, std::uint32_t wait);
+  void appendToRecordedScript(const platform::Point& screen, platform::MouseButton button, std::uint32_t wait);
   void showCount();
   void setStayOnTop(bool onTop);
 
   AppServices& services_;
-  TMain_Form& main_;
-  QPointer<ScriptView> target_;
+  RecorderHost& host_;
+  int target_ = 0;
   bool recording_ = false;
   // Numbers the recordings, so a press reported late goes to its own.
   std::uint64_t session_ = 0;

@@ -18,7 +18,7 @@
 #include "ui/Common.h"
 #include "ui/Prompts.h"
 #include "ui/Texts.h"
-#include "ui/main/HotKeyManager.h"
+#include "ui/HotKeyManager.h"
 #include "ui/tools/HotKeyEdit.h"
 
 namespace quenvale::ui {

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "ui/main/HotKeyManager.h"
+#include "ui/HotKeyManager.h"
 
 namespace quenvale::ui {
 namespace {

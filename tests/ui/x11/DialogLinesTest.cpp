@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "DisplayTestSupport.h"
-#include "ui/dialogs/DialogWiring.h"
+#include "ui/assembly/Assembly.h"
 #include "ui/dialogs/Form_CloseWindows.h"
 #include "ui/dialogs/Form_Color.h"
 #include "ui/main/Form_Main.h"
@@ -36,25 +36,25 @@ TEST(DialogLines, ACloseLinePickedFromTheWindowListClosesTheWindow) {
   ASSERT_TRUE(ShowTestWindow(target, title, QRect(820, 80, 320, 240)));
   DisplayApp app;
   TMain_Form& form = app.form;
-  const ActionDialogs dialogs = InstallActionDialogs(form, app.services);
+  TForm_CloseWinow* closeWindow = InstallActionDialogs(form, app.services).get<TForm_CloseWinow>();
   ASSERT_TRUE(app.show());
 
   // The user opens "Đóng cửa sổ", picks the window from the list and presses "Xong".
   int listed = -1;
-  QTimer::singleShot(0, dialogs.closeWindow, [&] {
-    QComboBox* combo = dialogs.closeWindow->cbbListWin;
+  QTimer::singleShot(0, closeWindow, [&] {
+    QComboBox* combo = closeWindow->cbbListWin;
     listed = combo->findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (listed >= 0) {
       combo->setCurrentIndex(listed);
       emit combo->textActivated(combo->itemText(listed));
-      dialogs.closeWindow->OK->click();
+      closeWindow->OK->click();
     }
-    if (dialogs.closeWindow->isVisible()) dialogs.closeWindow->reject();
+    if (closeWindow->isVisible()) closeWindow->reject();
   });
   QMetaObject::invokeMethod(form.findChild<QObject*>(QStringLiteral("btnCloseWindow")), "click");
   ASSERT_GE(listed, 0) << "the test window is in the list";
-  ASSERT_EQ(form.activeModel()->lineCount(), 1);
-  EXPECT_EQ(form.activeModel()->lines()[0].column(model::lvX), title.toStdString());
+  ASSERT_EQ(form.activeDocument()->model()->lineCount(), 1);
+  EXPECT_EQ(form.activeDocument()->model()->lines()[0].column(model::lvX), title.toStdString());
 
   form.btnPlayClick();
   EXPECT_TRUE(WaitFor([&] { return !target.isVisible() && !form.runActive(); }, 10000))
@@ -137,8 +137,8 @@ TEST(DialogLines, PickedColoursMakeAConditionLineThatTakesItsBranch) {
   dialog->editduongdan1->setText(sub);
   dialog->Edit4->setText(QStringLiteral("0"));
   dialog->Button2->click();
-  ASSERT_EQ(app.form.activeModel()->lineCount(), 1);
-  const model::ScriptLine& line = app.form.activeModel()->lines()[0];
+  ASSERT_EQ(app.form.activeDocument()->model()->lineCount(), 1);
+  const model::ScriptLine& line = app.form.activeDocument()->model()->lines()[0];
   EXPECT_EQ(line.column(model::lvX), (relative + QStringLiteral("/255")).toStdString());
   EXPECT_EQ(line.column(model::lvNote), title.toStdString());
 

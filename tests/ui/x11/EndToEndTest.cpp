@@ -56,7 +56,7 @@ TEST(EndToEnd, AnOpenedScriptPlaysItsClicksIntoATestWindow) {
                           ClickLine(2, "Chế độ chiếm chuột", screenPoint)});
   prompts.openAnswers = {script};
   form.OpenClick();
-  ASSERT_EQ(form.activeModel()->lineCount(), 2);
+  ASSERT_EQ(form.activeDocument()->model()->lineCount(), 2);
 
   form.btnPlayClick();
   ASSERT_TRUE(WaitFor([&] { return target.presses.size() >= 2 && !form.runActive(); }, 10000))

@@ -30,11 +30,12 @@
 #include "ui/AppServices.h"
 #include "ui/main/ClickSendPanel.h"
 #include "ui/main/Form_Main.h"
-#include "ui/main/HotKeyManager.h"
-#include "ui/main/PanelWiring.h"
+#include "ui/main/ScriptTabs.h"
+#include "ui/HotKeyManager.h"
+#include "ui/assembly/Assembly.h"
 #include "ui/main/ScriptModel.h"
 #include "ui/main/ScriptView.h"
-#include "ui/tools/Form_Repeats.h"
+#include "ui/main/Form_Repeats.h"
 #include "ui/tools/Form_Settings.h"
 #include "ui/tools/HotKeyEdit.h"
 
@@ -106,7 +107,7 @@ class PanelHotKeys : public ::testing::Test {
     c[model::lvDelay] = "20000";
     c[model::lvTitle] = TargetWindow::kTitle;
     c[model::lvFilter] = "Click";
-    form->appendScriptLine(c);
+    form->activeScript().appendLine(c);
   }
   bool running() const { return form->runActive() && form->btnStop->isEnabled(); }
   bool stopped() const { return !form->runActive() && !form->btnStop->isEnabled(); }
@@ -138,7 +139,7 @@ TEST_F(PanelHotKeys, CapturedPointsPlayBackOntoTheSamePixel) {
   ClickSendPanel& panel = *wiring.panel;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form->activeModel()->clearLines();
+    form->activeDocument()->model()->clearLines();
     const QPoint screen = c.over->mapToGlobal(c.at);
     QCursor::setPos(screen);
     ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == screen; }, 2000));
@@ -160,7 +161,7 @@ TEST_F(PanelHotKeys, CapturedPointsPlayBackOntoTheSamePixel) {
     }
     panel.edtDelay->setText(QStringLiteral("0"));
     panel.Button2->click();
-    ASSERT_EQ(form->activeModel()->lineCount(), 1);
+    ASSERT_EQ(form->activeDocument()->model()->lineCount(), 1);
 
     // Away from the point, so that only the played click can put it back there.
     QCursor::setPos(10, 10);
@@ -196,7 +197,7 @@ TEST_F(PanelHotKeys, PlayAndStopKeysActWhileAnotherWindowHasTheFocus) {
   // Stopped in the wait before a line, then in the middle of a long line.
   for (const bool longLine : {false, true}) {
     SCOPED_TRACE(longLine ? "long line" : "long wait");
-    form->activeModel()->clearLines();
+    form->activeDocument()->model()->clearLines();
     if (longLine) {
       model::Columns c{};
       c[model::lvKeyBoard] = "WAIT WINDOW";
@@ -204,7 +205,7 @@ TEST_F(PanelHotKeys, PlayAndStopKeysActWhileAnotherWindowHasTheFocus) {
       c[model::lvY] = "20000";
       c[model::lvDelay] = "0";
       c[model::lvFilter] = "Window";
-      form->appendScriptLine(c);
+      form->activeScript().appendLine(c);
     } else {
       longScript();
     }
@@ -281,7 +282,7 @@ TEST_F(PanelHotKeys, StopReleasesAKeyTheRunHeldDown) {
   hold[model::lvDelay] = "0";
   hold[model::lvTitle] = "Chế độ chiếm chuột";
   hold[model::lvFilter] = "Send";
-  form->appendScriptLine(hold);
+  form->activeScript().appendLine(hold);
   longScript();
   focusTarget();
   const auto ctrlDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
@@ -305,10 +306,10 @@ TEST_F(PanelHotKeys, DraggingLinesThroughTheListMovesThemAndMarksTheTab) {
     c[model::lvFilter] = "Click";
     lines.emplace_back(std::to_string(i), c);
   }
-  ScriptModel* model = form->activeModel();
+  ScriptModel* model = form->activeDocument()->model();
   model->loadLines(std::move(lines), true);
-  ASSERT_FALSE(form->isTabModified(0));
-  ScriptView* view = form->activeView();
+  ASSERT_FALSE(form->tabs().document(0)->modified());
+  ScriptView* view = form->activeDocument()->view();
   view->selectRows({0});
   form->activateWindow();
   QWindow* window = form->windowHandle();
@@ -331,7 +332,7 @@ TEST_F(PanelHotKeys, DraggingLinesThroughTheListMovesThemAndMarksTheTab) {
   std::vector<std::string> keys;
   for (const auto& line : model->lines()) keys.emplace_back(line.columnOrEmpty(model::lvKeyBoard));
   EXPECT_EQ(keys, (std::vector<std::string>{"k2", "k3", "k1", "k4"}));
-  EXPECT_TRUE(form->isTabModified(0));
+  EXPECT_TRUE(form->tabs().document(0)->modified());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "ui/main/ScriptView.h"
 #include "ui/tools/Form_ManagerWindows.h"
 #include "ui/tools/Form_Recorder.h"
-#include "ui/tools/ToolWiring.h"
+#include "ui/assembly/Assembly.h"
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
@@ -129,7 +129,7 @@ TEST_F(ToolsOnDisplay, RecordedPressesPlayBackIntoTheSameWindow) {
   EXPECT_FALSE(recorder->recording());
   EXPECT_EQ(recorder->recordedCount(), 3);
 
-  const auto& lines = form.activeModel()->lines();
+  const auto& lines = form.activeDocument()->model()->lines();
   ASSERT_EQ(lines.size(), 3u);
   const char* buttons[3] = {"Chuột Trái", "Chuột Phải", "Chuột Trái"};
   for (int i = 0; i < 3; ++i) {
@@ -139,7 +139,7 @@ TEST_F(ToolsOnDisplay, RecordedPressesPlayBackIntoTheSameWindow) {
     EXPECT_EQ(lines[i].column(model::lvButton), buttons[i]);
     EXPECT_EQ(lines[i].column(model::lvTitle), "Chế độ chiếm chuột");
   }
-  EXPECT_TRUE(form.isTabModified(0));
+  EXPECT_TRUE(form.activeDocument()->modified());
 
   // Played back, the same presses arrive at the same points.
   ASSERT_FALSE(form.frameGeometry().intersects(target.frameGeometry()));

@@ -1,10 +1,13 @@
-// A one-line Qt entry for the typing tests: prints its text on Return and ends.
+// A one-line Qt entry for the typing tests: prints its text on Return and
+// ends; with --stay after the title it empties itself and waits for more.
 #include <QApplication>
 #include <QLineEdit>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  const bool stay = argc > 2 && std::strcmp(argv[2], "--stay") == 0;
   QLineEdit edit;
   edit.setWindowTitle(argc > 1 ? QString::fromUtf8(argv[1]) : QStringLiteral("Quenvale Qt entry"));
   edit.resize(500, 40);
@@ -12,7 +15,11 @@ int main(int argc, char** argv) {
     std::fputs(edit.text().toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    app.quit();
+    if (stay) {
+      edit.clear();
+    } else {
+      app.quit();
+    }
   });
   edit.show();
   return app.exec();

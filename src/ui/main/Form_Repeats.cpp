@@ -1,4 +1,4 @@
-#include "ui/tools/Form_Repeats.h"
+#include "ui/main/Form_Repeats.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "ui/dialogs/Form_OSK.h"
+#include "ui/main/Form_OSK.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QString>
-
 #include "model/ScriptLine.h"
 
 namespace quenvale::ui {
 
-// What an action dialog sees of the main window: the active script's lines,
-// the edit-mode pair the edit command sets, and the tab's modified mark.
-// The main window implements it; tests hand the dialogs a plain list.
+// What an action dialog sees of a script: its lines, the edit-mode pair the
+// edit command sets, and its modified mark. A script document implements it;
+// the main window hands its active document on.
 class ActiveScript {
  public:
   virtual ~ActiveScript() = default;
@@ -20,7 +18,6 @@ class ActiveScript {
   virtual void appendLine(const model::Columns& columns) = 0;
   // In one update of the list; caption: the line's 1-based position.
   virtual void rewriteLine(int index, const model::Columns& columns) = 0;
-  virtual QString activeCaption() const = 0;
   virtual void markModified() = 0;
   // DialogEditMode and EditedLineIndex.
   virtual bool editMode() const = 0;

@@ -1,0 +1,49 @@
+# Sourced by the command-line tests: start_private_display starts an Xvfb of
+# the caller's own (to take away in the middle of a run) and sets DISPLAY and
+# xvfb_pid. Other displays may start at the same moment: a number that turns
+# out taken is given up and another one tried. No reset when the last client
+# leaves: a client that connects during one is refused.
+start_private_display() {
+  local fdfile
+  fdfile=$(mktemp)
+  for _ in 1 2 3 4 5; do
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [[ -s $fdfile ]] && break
+      sleep 0.05
+    done
+    DISPLAY=:$(head -n1 "$fdfile" | tr -dc '0-9')
+    export DISPLAY
+    if [[ $DISPLAY != : ]] && kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then
+      rm -f "$fdfile"
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  done
+  rm -f "$fdfile"
+  return 1
+}
+
+# take_display_away PID: ends the private Xvfb under the running program PID
+# and waits up to 10 s for it to end; sets `status` to its exit status, or to
+# "hung" (the program is killed then).
+take_display_away() {
+  local pid=$1
+  kill "$xvfb_pid"
+  wait "$xvfb_pid"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid"
+    status=hung
+    return
+  fi
+  wait "$pid"
+  status=$?
+}
