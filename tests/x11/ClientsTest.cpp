@@ -127,7 +127,7 @@ class PageServer {
 
 // A form that logs every key down (key code, UI Events code, key) and
 // every paste, and posts them with the text once typing pauses, and once
-// when it is ready for keys.
+// when it is ready for keys (the text area has the focus).
 constexpr const char* kForm = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Quenvale form</title></head>
 <body><textarea id="t" autofocus rows="10" cols="60"></textarea>
@@ -142,7 +142,9 @@ t.addEventListener('keydown', e => keys.push('key ' + e.keyCode + ' ' + (e.code 
 t.addEventListener('paste', () => { pastes++; report(); });
 t.addEventListener('input', () => { clearTimeout(timer); timer = setTimeout(report, 300); });
 t.focus();
-requestAnimationFrame(() => setTimeout(report, 0));
+// Ready once the page has the keyboard focus: keys before it go nowhere, whoever types them.
+function ready() { if (document.hasFocus() && document.activeElement === t) report(); else setTimeout(ready, 50); }
+requestAnimationFrame(() => setTimeout(ready, 0));
 </script></body></html>)";
 
 // The top-level windows the window manager lists.

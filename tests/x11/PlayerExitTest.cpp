@@ -178,6 +178,15 @@ TEST_F(PlayerExitTest, TwoPlayersTypingLentLettersAtOnceTakeTurns) {
   EXPECT_EQ(count(typed, "ố"), wantO);
   EXPECT_EQ(count(typed, "ậ"), wantA);
   EXPECT_EQ(typed.size(), (wantO + wantA) * std::string("ố").size() + lines) << "other characters arrived";
+  // Every change of the map makes the window manager grab its keys anew: the
+  // next test starts once it has worked through them (it maps a window).
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XSelectInput(d, probe, StructureNotifyMask);
+  XMapWindow(d, probe);
+  XSync(d, False);
+  EXPECT_TRUE(client.waitFor([&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == probe; }, 60s));
+  XDestroyWindow(d, probe);
+  XSync(d, False);
 }
 
 // A player killed while it lends leaves its keys lent; the server frees its
