@@ -26,6 +26,10 @@ class InputMethods {
   // so that a key taken back or a method switched back cannot change them.
   // Bounded; false when `stop` ended the wait.
   virtual bool drain(unsigned lastKey, StopSignal* stop) = 0;
+  // While switched: true when a switched method serves the focused program
+  // through XIM inside its own process (fcitx5 does), where drain() sees no
+  // key pass; the caller then watches the program's XIM traffic itself.
+  virtual bool servesThroughXim() = 0;
 };
 
 // No input method to mind (tests, dry runs).
@@ -34,6 +38,7 @@ class NoInputMethods : public InputMethods {
   bool direct() override { return false; }
   void restore() noexcept override {}
   bool drain(unsigned, StopSignal*) override { return true; }
+  bool servesThroughXim() override { return false; }
 };
 
 // direct() for the length of a scope; restore() however the scope ends.

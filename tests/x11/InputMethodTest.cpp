@@ -177,12 +177,7 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
 };
 
 // Where typing is not exact yet, and why (the README says so too).
-std::optional<std::string> NotExactYet(const Method& method, const std::string& client) {
-  if (method.framework == "fcitx5" && client == "xterm") {
-    // fcitx5 serves XIM programs inside its own process, where no key can
-    // be seen passing: keys reach xterm out of order and lent ones too late.
-    return "fcitx5 with an XIM program";
-  }
+std::optional<std::string> NotExactYet(const Method&, const std::string&) {
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +41,7 @@ class Framework {
   virtual bool direct() = 0;
   virtual void restore() noexcept = 0;
   virtual bool drain(unsigned lastKey, StopSignal* stop) = 0;
+  virtual bool servesThroughXim() const { return false; }
 };
 
 // How long the keys of one stretch may take to pass through a method before
@@ -160,8 +162,15 @@ class Fcitx5 : public Framework {
                   "\"): " + (now.ok ? "it stays \"" + now.text + "\"" : now.text));
     }
     saved_ = method.text;
+    // Its programs' keys come over the bus from its D-Bus frontend; its XIM
+    // frontend takes them inside its own process.
+    frontend_ = FocusedFrontend(call("DebugInfo", nullptr, 's').text);
+    if (frontend_ == "dbus") watch_.expect(true);
+    if (frontend_ == "xim") watch_.expect(false);
     return true;
   }
+
+  bool servesThroughXim() const override { return saved_ && frontend_ == "xim"; }
 
   void restore() noexcept override {
     if (!saved_) return;
@@ -187,9 +196,26 @@ class Fcitx5 : public Framework {
     if (call("CurrentInputMethod", nullptr, 's').text != method) call("SetCurrentIM", method.c_str());
   }
 
+  // The frontend of the focused input context, from fcitx5's description
+  // of its input contexts ("... frontend:xim cap:... focus:1").
+  static std::string FocusedFrontend(const std::string& info) {
+    std::size_t start = 0;
+    while (start < info.size()) {
+      const std::size_t end = std::min(info.find('\n', start), info.size());
+      const std::string line = info.substr(start, end - start);
+      start = end + 1;
+      const auto at = line.find(" frontend:");
+      if (at == std::string::npos || line.find(" focus:1") == std::string::npos) continue;
+      const auto from = at + 10;
+      return line.substr(from, line.find(' ', from) - from);
+    }
+    return "";
+  }
+
   Bus bus_;
   KeyWatch watch_{{"org.fcitx.Fcitx.InputContext1", "uuubu", 1, 3, 0}};
   std::optional<std::string> saved_;
+  std::string frontend_;
 };
 
 class DesktopInputMethods : public InputMethods {
@@ -227,6 +253,11 @@ class DesktopInputMethods : public InputMethods {
       if (!framework->drain(lastKey, stop)) return false;
     }
     return true;
+  }
+
+  bool servesThroughXim() override {
+    std::lock_guard lock(mutex_);
+    return std::any_of(switched_.begin(), switched_.end(), [](Framework* f) { return f->servesThroughXim(); });
   }
 
  private:

@@ -69,7 +69,13 @@ void Focus(Connection& c, const Target& t, StopSignal* stop, bool focusControl) 
 
 Automation::Automation(ConnectionPool& pool, HeldInput& held, SpareKeys& spares, Clipboard& clipboard, Power& power,
                        InputMethods& inputMethods)
-    : pool_(pool), held_(held), spares_(spares), clipboard_(clipboard), power_(power), inputMethods_(inputMethods) {}
+    : pool_(pool),
+      held_(held),
+      spares_(spares),
+      clipboard_(clipboard),
+      power_(power),
+      inputMethods_(inputMethods),
+      ximWatch_(pool.displayName()) {}
 
 // The wire carries 16-bit coordinates: a point off the screen would wrap
 // round onto it, so it is held to the screen's edge first.
@@ -145,6 +151,23 @@ bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
   // for the line, and back only once the program has read the last key.
   DirectInput direct(inputMethods_);
   if (direct.switched()) typist.passesThrough(&inputMethods_);
+  // A method that serves the program through XIM in its own process shows
+  // the keys passing only in what it sends the program.
+  struct EndWatch {
+    XimWatch* watch = nullptr;
+    ~EndWatch() {
+      if (watch != nullptr) watch->stop();
+    }
+  } xim;
+  if (direct.switched() && inputMethods_.servesThroughXim()) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(c.display(), &focus, &revert);
+    if (focus != None && focus != PointerRoot && ximWatch_.start(focus)) {
+      xim.watch = &ximWatch_;
+      typist.watchesXim(&ximWatch_);
+    }
+  }
   return typist.type(strokes, stop);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/x11/Clipboard.h"
 #include "platform/x11/Keyboard.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XimWatch.h"
 
 namespace quenvale::platform::x11 {
 
@@ -49,6 +50,7 @@ class Automation : public AutomationLibrary {
   Clipboard& clipboard_;
   Power& power_;
   InputMethods& inputMethods_;
+  XimWatch ximWatch_;  // used under the action lock, by one Send at a time
   ThreadInterrupts interrupts_;
 };
 

@@ -25,6 +25,7 @@
 #include "platform/InputMethod.h"
 #include "platform/StopSignal.h"
 #include "platform/x11/WindowOps.h"
+#include "platform/x11/XimWatch.h"
 
 namespace quenvale::platform::x11 {
 namespace {
@@ -1296,7 +1297,8 @@ bool Typist::passThroughMethods(StopSignal* stop) {
   const std::size_t released = held_.releases();
   if (released == passedAt_) return true;
   passedAt_ = released;
-  return methods_->drain(held_.lastReleased(), stop);
+  if (!methods_->drain(held_.lastReleased(), stop)) return false;
+  return xim_ == nullptr || xim_->drain(held_.lastReleased(), stop);
 }
 
 bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {

@@ -24,6 +24,8 @@ class StopSignal;
 
 namespace quenvale::platform::x11 {
 
+class XimWatch;
+
 // The keysym a key code of the platform stands for (0 when none).
 KeySym KeysymOfKey(platform::KeyCode key) noexcept;
 // The keysym that types a character.
@@ -163,6 +165,8 @@ class Typist {
   // Input methods switched to direct input for this typing: every wait for
   // the program also waits for them to pass the keys on.
   void passesThrough(InputMethods* methods) noexcept { methods_ = methods; }
+  // The program's XIM traffic, for a method whose keys no bus shows.
+  void watchesXim(XimWatch* watch) noexcept { xim_ = watch; }
 
  private:
   struct Step {
@@ -204,6 +208,7 @@ class Typist {
   Window watched_ = 0;
   std::size_t changes_ = 0;  // changes of the map this line made
   InputMethods* methods_ = nullptr;
+  XimWatch* xim_ = nullptr;
   std::size_t passedAt_ = 0;  // keys let go when the methods last passed them on
 };
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "model/Catalogue.h"
+#include "ui/Accessibility.h"
 #include "ui/AppServices.h"
 #include "ui/HotKeyManager.h"
 #include "ui/dialogs/Form_Color.h"
@@ -47,6 +48,9 @@ Windows AssembleWindows(TMain_Form& form, AppServices& services, const QString& 
   InstallKeyboard(form, w.panel);
   w.manager = InstallProgramManager(form, services);
   w.about = InstallHelpMenu(form, services, programDir);
+  // Tab and the labels follow each window's layout, now that all are made.
+  MakeAccessible(&form);
+  for (QWidget* window : form.findChildren<QDialog*>()) MakeAccessible(window);
   return w;
 }
 

@@ -18,6 +18,7 @@
 #include "ui/Common.h"
 #include "ui/Prompts.h"
 #include "ui/ActiveScript.h"
+#include "ui/Accessibility.h"
 
 namespace quenvale::ui {
 
@@ -60,7 +61,10 @@ TActionDialog::TActionDialog(ActiveScript& script, Prompts& prompts, const QStri
 
 void TActionDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormActivate();
+  if (event->spontaneous()) return;
+  // The subclass's layout is complete only now.
+  MakeAccessible(this);
+  FormActivate();
 }
 
 void TActionDialog::FormActivate() {
@@ -332,6 +336,8 @@ TTextDialog::TTextDialog(ActiveScript& script, Prompts& prompts, const QString& 
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setTabChangesFocus(true);
   Memo1->setMinimumSize(380, 140);
+  // No label stands by the text: it is what the dialog is about.
+  Memo1->setAccessibleName(caption);
   Button1 = makeButton(QStringLiteral("Button1"), T::kClear, false);
   Button2 = makeButton(QStringLiteral("Button2"), T::kDone, false);
   Button3 = makeButton(QStringLiteral("Button3"), T::kCancel);

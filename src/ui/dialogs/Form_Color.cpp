@@ -321,6 +321,9 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
   RadioButton9 = Radio(QStringLiteral("RadioButton9"), QString(), true, Panel3);
   RadioButton10 = Radio(QStringLiteral("RadioButton10"), QString(), false, Panel3);
   Pair(RadioButton9, RadioButton10);
+  // Captionless: each stands over its point's column.
+  RadioButton9->setAccessibleName(text::kCoordinate1);
+  RadioButton10->setAccessibleName(text::kCoordinate2);
   GroupBox6 = new QGroupBox(text::kSame, Panel3);
   GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
   RadioButton7 = Radio(QStringLiteral("RadioButton7"), text::kDoNothing, true, GroupBox6);

@@ -68,6 +68,8 @@ ActionPanel::ActionPanel(QWidget* parent) : QScrollArea(parent), dialogs_(PanelA
   setFixedWidth(kPanelWidth);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Tab goes to the buttons and fields, not to the area; it scrolls to them.
+  setFocusPolicy(Qt::NoFocus);
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("CategoryPanelContent"));
   auto* column = new QVBoxLayout(content);

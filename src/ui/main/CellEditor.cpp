@@ -56,6 +56,8 @@ void CellEditor::start(ScriptView* view, int row, int column) {
   const QPoint topLeft = view->viewport()->mapTo(window_, rect.topLeft());
   edit_->setGeometry(topLeft.x(), topLeft.y(), view->columnWidth(column), std::max(21, rect.height()));
   edit_->setText(model->data(index, Qt::DisplayRole).toString());
+  // Named as the column it edits.
+  edit_->setAccessibleName(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
   sawEnter_ = false;
   edit_->show();
   edit_->raise();

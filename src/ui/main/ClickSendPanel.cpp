@@ -36,6 +36,9 @@ const QString kCoordsEmpty = QStringLiteral("Tọa độ không được trống
 const QString kWindowEmpty = QStringLiteral("Cửa sổ không được trống !!!");
 const QString kClass = QStringLiteral("Class:");
 const QString kNoClass = QStringLiteral("(cả cửa sổ)");
+// Names of the picture buttons for screen readers.
+const QString kGetPosName = QStringLiteral("Lấy tọa độ");
+const QString kKeyboardName = QStringLiteral("Bàn phím ảo");
 }  // namespace texts
 
 
@@ -97,6 +100,8 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   Label8->setObjectName(QStringLiteral("Label8"));
   Label8->setWordWrap(true);
   Label8->installEventFilter(this);
+  // The box's caption is the label beside it.
+  chkIsScreenPos->setAccessibleName(texts::kScreenPosLabel);
 
   edtCoords = edit("edtCoords");
   btnGetPos = new QToolButton(this);
@@ -104,6 +109,7 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   btnGetPos->setIcon(TargetIcon());
   btnGetPos->setIconSize(QSize(24, 24));
   btnGetPos->installEventFilter(this);
+  btnGetPos->setAccessibleName(texts::kGetPosName);
 
   edtTitleWindow = edit("edtTitleWindow");
   lblClass = new QLabel(this);
@@ -128,6 +134,7 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   btnOpenOSK->setObjectName(QStringLiteral("btnOpenOSK"));
   btnOpenOSK->setIcon(KeyboardIcon());
   btnOpenOSK->setIconSize(QSize(24, 24));
+  btnOpenOSK->setAccessibleName(texts::kKeyboardName);
 
   edtNote = edit("edtNote");
   Button2 = new QPushButton(texts::kAdd, this);

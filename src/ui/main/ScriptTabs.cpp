@@ -77,6 +77,7 @@ ScriptDocument* ScriptTabs::add(const QString& prefix) {
   documents_.push_back(std::move(owned));
   connect(document, &ScriptDocument::changed, this, [this, document] { showCaption(document); });
   strip_->addTab(document->view(), EscapeMnemonic(captionOf(*document)));
+  document->view()->setAccessibleName(captionOf(*document));
   emit added(document);
   strip_->setCurrentIndex(position);
   return document;
@@ -84,7 +85,10 @@ ScriptDocument* ScriptTabs::add(const QString& prefix) {
 
 void ScriptTabs::showCaption(const ScriptDocument* document) {
   const int position = positionOf(document);
-  if (position >= 0) strip_->setTabText(position, EscapeMnemonic(captionOf(*document)));
+  if (position < 0) return;
+  strip_->setTabText(position, EscapeMnemonic(captionOf(*document)));
+  // The list is named as its tab.
+  document->view()->setAccessibleName(captionOf(*document));
 }
 
 void ScriptTabs::close(int position, const ScriptDocument* returnTo) {

@@ -32,6 +32,9 @@ const QString kHideShowTab = QStringLiteral("Ẩn/Hiện Chương Trình");
 const QString kRefresh = QStringLiteral("Làm mới");
 const QString kHide = QStringLiteral("Ẩn =>");
 const QString kShow = QStringLiteral("<= Hiện");
+// Names of the lists for screen readers.
+const QString kVisibleList = QStringLiteral("Chương trình đang hiện");
+const QString kHiddenList = QStringLiteral("Chương trình đang ẩn");
 const QString kHiddenListFull = QStringLiteral("Danh sách chương trình ẩn đã đầy (%1 chương trình).");
 }  // namespace form_texts
 
@@ -111,6 +114,8 @@ TForm_ManagerWindow::TForm_ManagerWindow(AppServices& services, QWidget* parent)
   sEdit1->setFont(TahomaFont(13, true));
   sEdit1->setStyleSheet(kListStyle);
   sEdit1->hide();
+  sListBox3->setAccessibleName(form_texts::kRenameTab);
+  sEdit1->setAccessibleName(form_texts::kRenameTab);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   C1 = PopupMenu1->addAction(form_texts::kRefresh);
@@ -120,6 +125,8 @@ TForm_ManagerWindow::TForm_ManagerWindow(AppServices& services, QWidget* parent)
   sTabSheet2->setObjectName(QStringLiteral("sTabSheet2"));
   sListBox1 = MakeList(QStringLiteral("sListBox1"), sTabSheet2);
   sListBox2 = MakeList(QStringLiteral("sListBox2"), sTabSheet2);
+  sListBox1->setAccessibleName(form_texts::kVisibleList);
+  sListBox2->setAccessibleName(form_texts::kHiddenList);
   sButton3 = MakeButton(QStringLiteral("sButton3"), form_texts::kRefresh, sTabSheet2);
   sButton1 = MakeButton(QStringLiteral("sButton1"), form_texts::kHide, sTabSheet2);
   sButton2 = MakeButton(QStringLiteral("sButton2"), form_texts::kShow, sTabSheet2);
