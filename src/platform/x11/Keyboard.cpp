@@ -1306,7 +1306,10 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
   const Window target = pingTarget();
   // Keys that pass through an input method reach the program only once
   // the method has passed them on (an XIM program looks them up then).
-  if (methods_ != nullptr && target == 0 && !passThroughMethods(stop)) return false;
+  // A program that answers pings may hand keys to its method and answer the
+  // ping before the method's answers come back (Qt with IBus): the method has
+  // passed the keys on before the ping is sent.
+  if (methods_ != nullptr && !passThroughMethods(stop)) return false;
   if (target == 0) {
     if (echo_) {
       if (echo_->roundTrip(c_.atoms(), stop, std::chrono::steady_clock::now() + kEchoLimit)) return true;
