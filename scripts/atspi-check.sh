@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 [[ -x $build/src/app/quenvale ]] || { echo "$0: no $build/src/app/quenvale" >&2; exit 1; }
-python3 -c 'import pyatspi' 2>/dev/null || { echo "$0: python3-pyatspi is not installed" >&2; exit 1; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "$0: python3-pyatspi is not installed" >&2; exit 1; }
 
 inner() {
   local work app status=0
@@ -18,7 +18,7 @@ inner() {
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LANG=C.UTF-8
   "$build/src/app/quenvale" --new-instance --config-dir "$work" "$work/wait.ini" &
   app=$!
-  python3 "$root/scripts/atspi-dump.py" || status=$?
+  /usr/bin/python3 "$root/scripts/atspi-dump.py" || status=$?
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   rm -rf "$work"

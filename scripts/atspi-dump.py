@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Prints Quenvale's accessibility tree as a screen reader sees it (AT-SPI):
 the main window, then each dialog opened through its button's default action
 and closed again; lists every focusable object without a name; at last
@@ -47,7 +47,11 @@ def walk(obj, depth, out, nameless):
     if acts:
         line += f" actions={acts}"
     out.append(line)
-    if focusable and not name.strip():
+    # Not controls: a combo box's own drop-down list, a table's cells (read
+    # with their column), anything not on screen.
+    inert = role in ("table cell",) or (role == "list" and obj.parent.getRoleName() == "combo box")
+    showing = obj.getState().contains(pyatspi.STATE_SHOWING)
+    if focusable and showing and not inert and not name.strip():
         nameless.append("  " * depth + f"[{role}] under {obj.parent.name!r}")
     for i in range(obj.childCount):
         child = obj.getChildAtIndex(i)

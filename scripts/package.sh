@@ -61,8 +61,30 @@ grep -q '^AU3_ControlClick "Máy tính"' "$scratch/dry-run.txt" || fail "the dry
 man --warnings -l "$usr/share/man/man1/quenvale-play.1.gz" >/dev/null 2>"$scratch/man.txt" && ! [[ -s $scratch/man.txt ]] ||
   fail "man page: $(cat "$scratch/man.txt")"
 
+# The script type is told with and without the byte-order mark, and a plain
+# .ini file stays text.
+if command -v gio >/dev/null && command -v update-mime-database >/dev/null; then
+  mkdir -p "$scratch/mime-home/mime/packages" "$scratch/types"
+  cp "$usr/share/mime/packages/$id.xml" "$scratch/mime-home/mime/packages/"
+  update-mime-database "$scratch/mime-home/mime"
+  cp "$doc/examples/demo.ini" "$scratch/types/bom.ini"
+  tail -c +4 "$doc/examples/demo.ini" >"$scratch/types/nobom.ini"
+  printf '[section]\nkey=1\n' >"$scratch/types/plain.ini"
+  for pair in bom.ini:application/x-quenvale-script nobom.ini:application/x-quenvale-script plain.ini:text/plain; do
+    type=$(XDG_DATA_HOME=$scratch/mime-home gio info -a standard::content-type "$scratch/types/${pair%%:*}" |
+      sed -n 's/^ *standard::content-type: //p')
+    [[ $type == "${pair#*:}" ]] || fail "${pair%%:*} is seen as $type, not ${pair#*:}"
+  done
+else
+  echo "package: gio or update-mime-database is not installed; the MIME type was not tried"
+fi
+
 # The desktop's own validators.
 desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+# Docks and task bars tie the window to its entry by the window's class,
+# which Qt takes from the application name.
+grep -qx 'StartupWMClass=Quenvale' "$usr/share/applications/$id.desktop" ||
+  fail "the desktop entry has no StartupWMClass=Quenvale"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 if command -v lintian >/dev/null; then
   lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian"

@@ -40,13 +40,13 @@ run_ctest() {  # DIR LABEL [CTEST OPTIONS...]
 }
 
 build_asan() {
-  configure build-asan -DQUENVALE_SANITIZE=ON -DQUENVALE_CORE_ONLY=ON -DQUENVALE_X11=OFF -DQUENVALE_BENCH=OFF &&
+  configure build-asan -DQUENVALE_SANITIZE=ON -DQUENVALE_CORE_ONLY=ON -DQUENVALE_X11=OFF -DQUENVALE_WAYLAND=OFF -DQUENVALE_BENCH=OFF &&
     cmake --build build-asan -j"$jobs"
 }
 
 build_fuzz() {
   CC=clang CXX=clang++ configure build-fuzz -DQUENVALE_CORE_ONLY=ON -DQUENVALE_FUZZ=ON -DQUENVALE_TESTS=OFF \
-    -DQUENVALE_BENCH=OFF -DQUENVALE_X11=OFF &&
+    -DQUENVALE_BENCH=OFF -DQUENVALE_X11=OFF -DQUENVALE_WAYLAND=OFF &&
     cmake --build build-fuzz -j"$jobs"
 }
 
@@ -76,9 +76,15 @@ step "x11 tests (virtual display)" scripts/with-display.sh ctest --test-dir buil
   --no-tests=ignore
 # The backend also has to work where no window manager runs.
 if [[ -x build/tests/x11_tests ]]; then
+  # Input methods are tried on a desktop as users have it, with its window manager (the step
+  # above); here the programs they type into would have to be focused with no one to do it.
   step "x11 backend tests without a window manager" scripts/with-display.sh --no-wm build/tests/x11_tests \
-    --gtest_brief=1
+    --gtest_brief=1 --gtest_filter='-*InputMethodTest*:*BambooTest*:InputMethodEndTest.*'
 fi
+step "wayland tests (headless sway)" scripts/with-sway.sh ctest --test-dir build -L '^wayland$' -E '^Gnome\.' \
+  --output-on-failure --no-tests=ignore
+step "wayland tests (headless GNOME)" scripts/with-mutter.sh ctest --test-dir build -L '^wayland$' -R '^Gnome\.' \
+  --output-on-failure --no-tests=ignore
 step "package (.deb into a scratch root, validators)" bash scripts/package.sh --check
 step "sanitizer build (build-asan/)" build_asan
 if [[ ${summary[-1]} == ok* ]]; then

@@ -24,17 +24,19 @@
 #include "app/SingleInstance.h"
 #include "app/WindowPlatform.h"
 #include "config/ConfigFolder.h"
+#include "config/Language.h"
+#include "config/Settings.h"
 #include "model/Version.h"
 #include "platform/LocalServices.h"
 #include "platform/TerminationSignals.h"
 #include "ui/AppServices.h"
+#include "ui/Common.h"
+#include "ui/Language.h"
 #include "ui/Prompts.h"
 #include "ui/assembly/Assembly.h"
 #include "ui/main/Form_Main.h"
 
-#ifdef QUENVALE_HAVE_X11
-#include "platform/x11/X11Backend.h"
-#endif
+#include "app/OpenDesktop.h"
 
 namespace {
 
@@ -105,8 +107,8 @@ int main(int argc, char** argv) {
                 quenvale::kVersion.data());
     return 0;
   }
-#ifndef QUENVALE_HAVE_X11
-  std::fputs("quenvale: this build has no desktop backend (the X11 backend was not built)\n", stderr);
+#if !defined(QUENVALE_HAVE_X11) && !defined(QUENVALE_HAVE_WAYLAND)
+  std::fputs("quenvale: this build has no desktop backend (neither X11 nor Wayland was built)\n", stderr);
   return 1;
 #else
   using namespace quenvale;
@@ -122,25 +124,30 @@ int main(int argc, char** argv) {
   // termination signals: they come to one watching thread instead.
   platform::TerminationSignals terminationSignals;
   // The desktop comes first: without it no window is made.
-  std::unique_ptr<platform::x11::X11Backend> backend;
+  const app::DesktopKind desktop = app::ChooseDesktop(app::ProcessEnvironment);
+  std::unique_ptr<platform::DesktopBackend> backend;
   try {
-    backend = platform::x11::X11Backend::Open();
+    backend = app::OpenDesktopBackend(desktop);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quenvale: %s\n", e.what());
-    std::fputs("quenvale: start it in a graphical session, where DISPLAY names the X display "
-               "(or use -display DISPLAY)\n",
-               stderr);
+    if (desktop == app::DesktopKind::Wayland) {
+      std::fputs("quenvale: WAYLAND_DISPLAY names the Wayland desktop (QUENVALE_BACKEND=x11 uses X11)\n", stderr);
+    } else {
+      std::fputs("quenvale: start it in a graphical session, where DISPLAY names the X display "
+                 "(or use -display DISPLAY)\n",
+                 stderr);
+    }
     return 1;
   }
 
-  const app::WindowPlatform platformChoice = app::ChooseWindowPlatform(line, [](const char* name) {
-    return static_cast<const char*>(std::getenv(name));
-  });
+  const app::WindowPlatform platformChoice = app::ChooseWindowPlatform(line, app::ProcessEnvironment, desktop);
   QtArguments qtArguments(argv[0], line.qtOptions, platformChoice.qtArguments);
   QApplication application(qtArguments.argc, qtArguments.pointers.data());
   // Qt's X11 platform replaced our Xlib handlers for the whole process:
   // theirs end the program from any thread when a connection breaks.
-  platform::x11::ReclaimErrorHandlers();
+#ifdef QUENVALE_HAVE_X11
+  if (desktop == app::DesktopKind::X11) platform::x11::ReclaimErrorHandlers();
+#endif
   QApplication::setApplicationName(QStringLiteral("Quenvale"));
   QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())));
   QApplication::setDesktopFileName(QStringLiteral(QUENVALE_APP_ID));
@@ -165,8 +172,18 @@ int main(int argc, char** argv) {
 
   platform::SteadyClock clock;
   platform::PosixFileSystem files;
-  ui::WidgetPrompts prompts;
   const std::string configDir = config::ConfigFolder(line.configDir);
+  // The language is chosen once, before any window is made: a change in
+  // "Cài đặt" takes effect at the next start.
+  const std::optional<config::Settings> stored = config::ReadSettings(configDir);
+  const QString language = ui::ToQString(config::ChooseLanguage(stored ? stored->language : std::string(), [](const char* name) {
+    return static_cast<const char*>(std::getenv(name));
+  }));
+  if (!ui::InstallTranslators(application, language)) {
+    std::fprintf(stderr, "quenvale: no catalogue for the language '%s'; the texts stay Vietnamese\n",
+                 language.toLocal8Bit().constData());
+  }
+  ui::WidgetPrompts prompts;
 
   ui::AppServices services{backend->automation(), backend->desktop(), backend->hotKeys(), backend->mouseHook(),
                            clock,                 files,              backend->shell(),   prompts,
@@ -220,7 +237,7 @@ int main(int argc, char** argv) {
   // A display that goes away ends the program the same way, with status 1.
   // Qt may see it first and end the program itself: then the same is done
   // on the way out, before Qt's own objects go.
-  const std::string lost = platform::x11::LostDisplayMessage(backend->displayName());
+  const std::string lost = backend->lostMessage();
   const auto endAfterLoss = [keepUnsaved, lost] {
     std::fprintf(stderr, "quenvale: %s\n", lost.c_str());
     keepUnsaved();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -24,6 +25,8 @@
 #include <tuple>
 #include <vector>
 
+#include "config/Language.h"
+#include "config/Settings.h"
 #include "model/Error.h"
 #include "model/Integer.h"
 #include "model/Json.h"
@@ -34,9 +37,7 @@
 #include "platform/fake/FakeDesktop.h"
 #include "run/ActionExecutor.h"
 #include "run/ScriptRunner.h"
-#ifdef QUENVALE_HAVE_X11
-#include "platform/x11/X11Backend.h"
-#endif
+#include "app/OpenDesktop.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ constexpr std::string_view kUsage =
     "Usage: quenvale-play [OPTION]... SCRIPT\n"
     "  or:  quenvale-play --list SCRIPT\n"
     "  or:  quenvale-play --save-as OUT SCRIPT\n"
-    "Play a Quenvale script on the current X display, or list or rewrite it.\n"
+    "Play a Quenvale script on the current desktop, or list or rewrite it.\n"
     "\n"
     "      --repeat N          play it N times (default 1)\n"
     "      --forever           play it until stopped\n"
@@ -70,8 +71,11 @@ constexpr std::string_view kUsage =
     "      was lost\n"
     "   2  a mistake on the command line\n"
     " 130  stopped by Ctrl+C or another termination signal\n"
+    " 141  standard output was a pipe whose reader went away (| head)\n"
     "\n"
-    "The display is the one DISPLAY names. See quenvale-play(1) for the dry-run transcript.\n";
+    "The desktop is the Wayland compositor WAYLAND_DISPLAY names (QUENVALE_BACKEND=x11:\n"
+    "the X display), else the X display DISPLAY names. See quenvale-play(1) for the\n"
+    "dry-run transcript.\n";
 
 enum class Mode { kPlay, kList, kSaveAs, kHelp, kVersion };
 
@@ -239,6 +243,7 @@ void PrintError(std::string_view message) {
 
 namespace run = quenvale::run;
 namespace platform = quenvale::platform;
+namespace config = quenvale::config;
 
 // Output lines from the run's thread and the dry run's recorder, whole and in order.
 std::mutex outputMutex;
@@ -260,14 +265,27 @@ class PrintedMessages final : public platform::MessageService {
   void showMessage(std::string_view text) override { PrintLine(text); }
 };
 
+// The run's texts, written in Vietnamese, in the locale's language: English
+// under an English locale (config::ChooseLanguage's rule), else as written.
+struct RunTexts {
+  bool english = false;
+
+  std::string progress(const std::string& text) const {
+    const std::string_view written = run::kProgressFormat.substr(0, run::kProgressFormat.find("%d"));
+    if (!english || text.compare(0, written.size(), written) != 0) return text;
+    return "Progress: " + text.substr(written.size());
+  }
+  std::string finished() const { return english ? "Script finished" : std::string(run::kRunFinished); }
+};
+
 // Progress on a terminal only, rewritten in place.
 class Progress final : public run::RunObserver {
  public:
-  explicit Progress(bool shown) : shown_(shown) {}
+  Progress(bool shown, RunTexts texts) : shown_(shown), texts_(texts) {}
   void runProgress(const std::string& text) override {
     if (!shown_) return;
     std::lock_guard lock(outputMutex);
-    std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    std::fprintf(stderr, "\r%s\x1b[K", texts_.progress(text).c_str());
     std::fflush(stderr);
     dirty_ = true;
   }
@@ -277,7 +295,7 @@ class Progress final : public run::RunObserver {
     if (!shown_) return;
     std::lock_guard lock(outputMutex);
     if (end == run::RunEnd::Finished) {
-      std::fprintf(stderr, "\r%s\x1b[K\n", std::string(run::kRunFinished).c_str());
+      std::fprintf(stderr, "\r%s\x1b[K\n", texts_.finished().c_str());
     } else if (dirty_) {
       std::fputc('\n', stderr);
     }
@@ -288,6 +306,7 @@ class Progress final : public run::RunObserver {
 
  private:
   bool shown_;
+  RunTexts texts_;
   bool dirty_ = false;
   run::RunEnd end_ = run::RunEnd::Stopped;
   std::optional<run::RunFailure> failure_;
@@ -295,9 +314,7 @@ class Progress final : public run::RunObserver {
 
 struct Desk {
   std::unique_ptr<platform::fake::FakeDesktop> fake;
-#ifdef QUENVALE_HAVE_X11
-  std::unique_ptr<platform::x11::X11Backend> x11;
-#endif
+  std::unique_ptr<platform::DesktopBackend> backend;
   platform::SteadyClock clock;
   platform::PosixFileSystem files;
   PrintedMessages messages;
@@ -314,10 +331,10 @@ void OpenDesk(Desk& desk, bool dryRun) {
     desk.services.reset(new run::Services{f, f, f, f, f, f});
     return;
   }
-#ifdef QUENVALE_HAVE_X11
-  desk.x11 = platform::x11::X11Backend::Open();
-  desk.services.reset(new run::Services{desk.x11->automation(), desk.x11->desktop(), desk.clock, desk.files,
-                                        desk.x11->shell(), desk.messages});
+#if defined(QUENVALE_HAVE_X11) || defined(QUENVALE_HAVE_WAYLAND)
+  desk.backend = quenvale::app::OpenDesktopBackend(quenvale::app::ChooseDesktop(quenvale::app::ProcessEnvironment));
+  desk.services.reset(new run::Services{desk.backend->automation(), desk.backend->desktop(), desk.clock, desk.files,
+                                        desk.backend->shell(), desk.messages});
 #else
   throw quenvale::Error("this build cannot play on a display (it has no X11 backend); try --dry-run");
 #endif
@@ -340,7 +357,10 @@ int PlayScript(const Options& options) {
   run::ActionExecutor executor(*desk.services);
   run::DirectUiBridge bridge;
   run::RunSet runs;
-  Progress progress(::isatty(STDERR_FILENO) == 1);
+  const RunTexts texts{config::ChooseLanguage({}, [](const char* name) {
+                         return static_cast<const char*>(std::getenv(name));
+                       }) == config::kLanguageEnglish};
+  Progress progress(::isatty(STDERR_FILENO) == 1, texts);
   run::RunSettings settings;
   settings.firstLine = play.firstLine > 0 ? play.firstLine - 1 : 0;
   settings.lastLine = play.lastLine > 0 ? play.lastLine - 1 : count - 1;
@@ -348,33 +368,27 @@ int PlayScript(const Options& options) {
   settings.intervalText = [interval = play.interval] { return interval; };
 
   onOutputEnded = [&runs] { runs.stopAll(); };
-#ifdef QUENVALE_HAVE_X11
   // A display that goes away ends the run at once.
-  if (desk.x11) desk.x11->setDisplayLostHandler([&runs] { runs.stopAll(); });
-#endif
+  if (desk.backend) desk.backend->setDisplayLostHandler([&runs] { runs.stopAll(); });
   run::ScriptRunner runner(executor, bridge, std::make_shared<run::FixedLines>(std::move(lines)), progress, settings, &runs);
   runner.start();
   signals.watch([&runs](int) { runs.stopAll(); });
   runner.join();
   signals.stopWatching();
   onOutputEnded = nullptr;
-#ifdef QUENVALE_HAVE_X11
-  if (desk.x11) {
-    desk.x11->setDisplayLostHandler(nullptr);
+  if (desk.backend) {
+    desk.backend->setDisplayLostHandler(nullptr);
     // Nothing is left to release or keep: the keys and the clipboard went with the server.
-    if (desk.x11->displayLost()) {
-      PrintError(platform::x11::LostDisplayMessage(desk.x11->displayName()));
+    if (desk.backend->displayLost()) {
+      PrintError(desk.backend->lostMessage());
       return 1;
     }
   }
-#endif
 
   const bool stopped = signals.caught() != 0 || outputEnded.load() || outputFailed.load() || progress.end() == run::RunEnd::Stopped;
   // What the run holds goes up whatever ended it; a dry run only tells of it when stopped.
   if (!play.dryRun || stopped) desk.services->library.releaseAll();
-#ifdef QUENVALE_HAVE_X11
-  if (desk.x11) desk.x11->keepClipboard(true);
-#endif
+  if (desk.backend) desk.backend->keepClipboardAtExit(true);
   if (outputEnded.load()) return kOutputEnded;
   if (outputFailed.load()) throw quenvale::Error("cannot write to standard output");
   if (stopped) return 130;

@@ -79,6 +79,8 @@ std::optional<Settings> ReadSettings(const std::string& configDir, const std::ve
   s.minimize = ReadBool(*ini, kKeyMinimize, s.minimize);
   s.activate = ReadBool(*ini, kKeyActivate, s.activate);
   s.clear = ReadBool(*ini, kKeyClear, s.clear);
+  const std::string language = ini->GetString(kSettingsSection, kKeyLanguage);
+  if (language == kLanguageVietnamese || language == kLanguageEnglish) s.language = language;
   const std::string theme = ini->GetString(kSettingsSection, kKeyTheme);
   if (styles.empty()) {
     if (!theme.empty()) s.theme = theme;
@@ -149,6 +151,12 @@ void SaveSettings(const std::string& configDir, const Settings& settings) {
   ini.Set(kSettingsSection, kKeyActivate, BoolText(settings.activate));
   ini.Set(kSettingsSection, kKeyClear, BoolText(settings.clear));
   ini.Set(kSettingsSection, kKeyTheme, settings.theme);
+  // Written only when chosen, so a file without it keeps following the locale.
+  if (settings.language.empty()) {
+    ini.RemoveKey(kSettingsSection, kKeyLanguage);
+  } else {
+    ini.Set(kSettingsSection, kKeyLanguage, settings.language);
+  }
   SaveConfigFile(ini, path);
 }
 

@@ -18,6 +18,11 @@ inline constexpr std::string_view kKeyMinimize = "Minimize";
 inline constexpr std::string_view kKeyActivate = "Activate";
 inline constexpr std::string_view kKeyClear = "Clear";
 inline constexpr std::string_view kKeyTheme = "Theme";
+// The interface's language: kLanguageVietnamese or kLanguageEnglish; absent
+// (or anything else) for the one the user's locale names.
+inline constexpr std::string_view kKeyLanguage = "Language";
+inline constexpr std::string_view kLanguageVietnamese = "vi";
+inline constexpr std::string_view kLanguageEnglish = "en";
 inline constexpr std::string_view kTrue = "True";
 inline constexpr std::string_view kFalse = "False";
 
@@ -40,6 +45,7 @@ struct Settings {
   bool activate = false;
   bool clear = false;
   std::string theme = std::string(kDefaultTheme);
+  std::string language;  // empty: the locale's
 
   // By hot-key id.
   ShortCut hotKey(int id) const noexcept;

@@ -38,6 +38,9 @@ class Desktop {
   virtual std::optional<Rect> clientRect(WindowId window) = 0;
   virtual std::string title(WindowId window) = 0;
   virtual bool setTitle(WindowId window, std::string_view title) = 0;
+  // Why the desktop cannot hide and show other programs' windows (its name
+  // and what it lacks), or empty when it can.
+  virtual std::string hidingUnavailable() { return {}; }
   virtual bool hideWindow(WindowId window) = 0;
   virtual bool showWindow(WindowId window) = 0;
   // One pixel; with a window the point is relative to its outer top-left

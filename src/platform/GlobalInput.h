@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/Keys.h"
 #include "platform/Types.h"
@@ -30,6 +31,9 @@ class MouseHook {
   virtual ~MouseHook() = default;
   // False when the display offers no way to watch the mouse at all.
   virtual bool available() { return true; }
+  // Why the desktop gives no such hook (its name and what it lacks), or
+  // empty when it does.
+  virtual std::string unavailableReason() { return {}; }
   // False when the hook could not be installed. The handler must not wait
   // for the thread that will call stop().
   virtual bool start(Handler handler) = 0;

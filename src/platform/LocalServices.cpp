@@ -1,6 +1,7 @@
 #include "platform/LocalServices.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -216,11 +217,64 @@ bool HasScheme(std::string_view text) {
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
+// A text the user means as a path, never as an address.
+bool IsPath(std::string_view text) {
+  return text == "~" || text.starts_with('/') || text.starts_with("~/") || text.starts_with("./") ||
+         text.starts_with("../");
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+  return "/";
+}
+
+// "~" and "~/..." from the home folder; other texts as they are.
+std::string ExpandHome(const std::string& path) {
+  if (path == "~" || path.starts_with("~/")) return HomeFolder() + path.substr(1);
+  return path;
+}
+
+// A text that can be a host name, with a path after it: no blank or control
+// character, and a dot inside the part before the first '/', '?' or '#'
+// ("www.example.com/a", "example.org:8080").
+bool CanBeHostName(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.front() == '-' || text.front() == '/') return false;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  }
+  const std::string_view host = text.substr(0, text.find_first_of("/?#"));
+  return host.find('.') != std::string_view::npos;
+}
+
+// Starts `program`; false when it turned out to be no program (a document
+// that merely carries the execute bit, as on FAT disks).
+bool Start(const std::string& program, const std::string& target) {
+  const int error = StartDetached({program});
+  if (error == 0) return true;
+  if (error != ENOEXEC && error != EACCES) throw Error("Cannot start \"" + target + "\": " + Reason(error));
+  return false;
+}
+
 }  // namespace
 
-void DesktopShell::open(const SystemText& text) {
+void DesktopShell::open(const SystemText& text, OpenAs as) {
   const std::string& target = text.str();
   if (target.empty()) throw Error("Nothing to open: the file or address is empty");
+  const auto handTo = [&](const std::string& argument) {
+    const int error = StartDetached({opener_, argument});
+    if (error != 0) {
+      throw Error("Cannot open \"" + target + "\": " + opener_ + " cannot be started (" + Reason(error) + ")");
+    }
+  };
+  if (as == OpenAs::File && IsPath(target)) {
+    const std::string path = ExpandHome(target);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throw Error("Cannot open \"" + target + "\": " + Reason(errno));
+    if (IsExecutableFile(path) && Start(path, target)) return;
+    handTo(path);  // absolute or ./-led: never an option
+    return;
+  }
   std::string program;
   if (target.find('/') != std::string::npos) {
     if (IsExecutableFile(target)) program = target;
@@ -228,21 +282,15 @@ void DesktopShell::open(const SystemText& text) {
     program = FindOnPath(target);
     if (program.empty() && IsExecutableFile(target)) program = "./" + target;
   }
-  if (!program.empty()) {
-    const int error = StartDetached({program});
-    if (error == 0) return;
-    // A document that merely carries the execute bit (as on FAT disks) is the opener's.
-    if (error != ENOEXEC && error != EACCES) throw Error("Cannot start \"" + target + "\": " + Reason(error));
-  }
-  std::string argument = target;
+  if (!program.empty() && Start(program, target)) return;
   if (Exists(target)) {
-    if (target.front() == '-') argument = "./" + target;
-  } else if (!HasScheme(target)) {
-    argument = "http://" + target;
-  }
-  const int error = StartDetached({opener_, argument});
-  if (error != 0) {
-    throw Error("Cannot open \"" + target + "\": " + opener_ + " cannot be started (" + Reason(error) + ")");
+    handTo(target.front() == '-' ? "./" + target : target);
+  } else if (HasScheme(target)) {
+    handTo(target);
+  } else if (as == OpenAs::Site || CanBeHostName(target)) {
+    handTo("http://" + target);
+  } else {
+    throw Error("Cannot open \"" + target + "\": " + Reason(ENOENT));
   }
 }
 
@@ -271,6 +319,20 @@ void OpenStandardDescriptors() noexcept {
       ::close(opened);
     }
   }
+}
+
+bool LogindPower::perform(PowerAction action) {
+  switch (action) {
+    case PowerAction::ShutDown: return StartDetached({"systemctl", "poweroff"}) == 0;
+    case PowerAction::Restart: return StartDetached({"systemctl", "reboot"}) == 0;
+    case PowerAction::Sleep: return StartDetached({"systemctl", "suspend"}) == 0;
+    case PowerAction::LogOff: {
+      const char* session = std::getenv("XDG_SESSION_ID");
+      if (session == nullptr || *session == '\0') return false;
+      return StartDetached({"loginctl", "terminate-session", session}) == 0;
+    }
+  }
+  return false;
 }
 
 }  // namespace quenvale::platform

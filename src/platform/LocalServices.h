@@ -49,14 +49,16 @@ int StartDetached(const std::vector<SystemText>& argv, std::function<void(int st
 
 // Opens what a script names, as a desktop would: an executable file, or a
 // program found on PATH, is started; an existing file, or an address with a
-// scheme, goes to the opener; any other text is an address without its scheme
-// and goes to the opener as http://. Never a shell, and nothing handed to the
-// opener starts with '-'.
+// scheme, goes to the opener. A path (/, ~/, ./ or ../ first; ~ is the home
+// folder) that is not there fails. Any other text is an address without its
+// scheme and goes to the opener as http://: as a site always, as a file only
+// when it can be a host name (www.example.com/a), else it fails. Never a
+// shell, and nothing handed to the opener starts with '-'.
 class DesktopShell final : public Shell {
  public:
   // `opener` opens documents and addresses; looked up on PATH at each open.
   explicit DesktopShell(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
-  void open(const SystemText& target) override;
+  void open(const SystemText& target, OpenAs as) override;
   // The opener's failure counts when it ends with a status other than 0
   // within kOpenerVerdict: later, it is a viewer that it waited for.
   void openDocument(const SystemText& target, OpenFailed failed) override;
@@ -64,6 +66,12 @@ class DesktopShell final : public Shell {
 
  private:
   std::string opener_;
+};
+
+// Power actions through systemd-logind.
+class LogindPower final : public Power {
+ public:
+  bool perform(PowerAction action) override;
 };
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so

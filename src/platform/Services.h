@@ -16,20 +16,27 @@ class StopSignal;
 
 using SubScript = std::vector<model::ScriptLine>;
 
+// What a text that names no file or program is taken for.
+enum class OpenAs {
+  File,  // "OPEN FILE": an address only when it has a scheme or can be a host name
+  Site,  // "OPEN SITE": always an address, http:// when it has no scheme
+};
+
 // Opens a file, program or address with its associated handler. The target is
 // handed over as one argument, never to a shell.
 class Shell {
  public:
   virtual ~Shell() = default;
-  // Throws Error, naming the target, when nothing could be started for it.
-  virtual void open(const SystemText& target) = 0;
+  // Throws Error, naming the target, when it names nothing that can be
+  // opened or nothing could be started for it.
+  virtual void open(const SystemText& target, OpenAs as) = 0;
   // Gives a document (a path or a file: address) to the desktop's opener as
   // open() does; when the opener soon reports that no program could open
   // it, `failed` is called with why, on a thread of its own.
   using OpenFailed = std::function<void(const std::string& reason)>;
   virtual void openDocument(const SystemText& target, OpenFailed failed) {
     (void)failed;
-    open(target);
+    open(target, OpenAs::File);
   }
 };
 
@@ -40,6 +47,18 @@ class Power {
   virtual ~Power() = default;
   virtual bool perform(PowerAction action) = 0;
 };
+
+// The automation library's shutdown flags (0 log off, 1 shut down, 2 restart,
+// 64 sleep) on a power service: 1 when it was done, 0 otherwise.
+inline int ShutdownByFlags(Power& power, int flags) {
+  switch (flags) {
+    case 0: return power.perform(PowerAction::LogOff) ? 1 : 0;
+    case 1: return power.perform(PowerAction::ShutDown) ? 1 : 0;
+    case 2: return power.perform(PowerAction::Restart) ? 1 : 0;
+    case 64: return power.perform(PowerAction::Sleep) ? 1 : 0;
+    default: return 0;
+  }
+}
 
 // Monotonic time and interruptible waits.
 class Clock {

@@ -251,9 +251,9 @@ void ActionExecutor::targetLine(const m::ActionLine& line, StopSignal& stop) {
       throw Error("Cannot activate " + Quoted(target) + ": no such window, or the window manager kept it back");
     }
   } else if (keyword == m::kOpenFile || keyword == m::kOpenSite) {
-    // Throws when nothing could be started: the line fails with the reason.
+    // Throws when the text names nothing or nothing could be started: the line fails with the reason.
     std::lock_guard lock(actionLock_);
-    services_.shell.open(target);
+    services_.shell.open(target, keyword == m::kOpenSite ? platform::OpenAs::Site : platform::OpenAs::File);
   } else if (keyword == m::kDeleteFile) {
     // A file that is not there is as good as deleted.
     std::lock_guard lock(actionLock_);

@@ -153,6 +153,26 @@ class KeyBoxAccessible final : public QAccessibleWidget {
     }
     return QAccessibleWidget::text(t);
   }
+  // The edit inside only shows the value; a reader would find it nameless.
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+// ---------------------------------------------------------------- tab widgets
+
+// A tab widget hands the focus to its bar, which a reader announces with the
+// tab's name; Qt calls the widget itself a focusable, nameless "filler".
+class TabsAccessible final : public QAccessibleWidget {
+ public:
+  explicit TabsAccessible(QTabWidget* tabs) : QAccessibleWidget(tabs, QAccessible::Grouping) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.focusable = false;
+    s.focused = false;
+    return s;
+  }
 };
 
 bool IsMenuButton(const QObject* object) {
@@ -163,11 +183,13 @@ bool IsMenuButton(const QObject* object) {
 QAccessibleInterface* Factory(const QString&, QObject* object) {
   if (IsMenuButton(object)) return new MenuButtonAccessible(static_cast<QToolButton*>(object));
   if (auto* box = qobject_cast<QKeySequenceEdit*>(object)) return new KeyBoxAccessible(box);
+  if (auto* tabs = qobject_cast<QTabWidget*>(object)) return new TabsAccessible(tabs);
   return nullptr;
 }
 
 bool Ours(QAccessibleInterface* iface) {
-  return dynamic_cast<MenuButtonAccessible*>(iface) || dynamic_cast<KeyBoxAccessible*>(iface);
+  return dynamic_cast<MenuButtonAccessible*>(iface) || dynamic_cast<KeyBoxAccessible*>(iface) ||
+         dynamic_cast<TabsAccessible*>(iface);
 }
 
 void InstallFactory() {
@@ -183,7 +205,7 @@ void InstallFactory() {
 // widget the factory serves is dropped, so the next query makes ours.
 void Renew(QWidget* root) {
   for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!IsMenuButton(w) && !qobject_cast<QKeySequenceEdit*>(w)) continue;
+    if (!IsMenuButton(w) && !qobject_cast<QKeySequenceEdit*>(w) && !qobject_cast<QTabWidget*>(w)) continue;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
     if (iface && !Ours(iface)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
   }
@@ -208,8 +230,13 @@ void MakeAccessible(QWidget* root) {
   for (qsizetype i = 0; i + 1 < order.size(); ++i) {
     auto* label = qobject_cast<QLabel*>(order[i]);
     // A buddy would take a "&" of the text for a mnemonic and hide it.
-    if (label && !label->buddy() && !label->text().contains(QLatin1Char('&')) && IsField(order[i + 1])) {
+    const bool unpaired = label && (!label->buddy() || label->buddy() == order[i + 1]);
+    if (unpaired && !label->text().contains(QLatin1Char('&')) && IsField(order[i + 1])) {
       label->setBuddy(order[i + 1]);
+      // A reader also finds an editable combo's edit, which Qt leaves nameless.
+      if (auto* combo = qobject_cast<QComboBox*>(order[i + 1]); combo && combo->lineEdit()) {
+        combo->lineEdit()->setAccessibleName(label->text());
+      }
     }
   }
   QWidget* previous = nullptr;

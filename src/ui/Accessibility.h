@@ -16,7 +16,8 @@ QList<QWidget*> InLayoutOrder(QWidget* root);
 // standing just before a field becomes its buddy, which names the field; a
 // tool button with a menu beside it ("Chạy", "Lưu") offers "Press" first,
 // then "open menu" (Qt's own offers only the menu); a hot-key box is a text
-// field. Call once the window's layout is complete; again changes nothing.
+// field; a tab widget is a group that leaves the focus to its bar. Call once
+// the window's layout is complete; again changes nothing.
 void MakeAccessible(QWidget* root);
 
 }  // namespace quenvale::ui

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFont>
 #include <QLayout>
+#include <QScreen>
 #include <QString>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,31 @@ inline void MakeFixedCloseOnlyDialog(QDialog* dialog) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->activate();
   }
+}
+
+// Centres a window (its client area) on its parent's window, and keeps it,
+// frame included, on that window's screen. Called as it shows, every time:
+// Qt's own placement puts a window's first opening a title bar higher than
+// later ones, since it places the frame before the window manager has said
+// how tall the frame is.
+inline void CentreOnParent(QWidget* window) {
+  const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  if (owner == nullptr) return;
+  QRect client(QPoint(), window->size());
+  client.moveCenter(owner->geometry().center());
+  // The frame as it will be: the window's own once it has one, else the owner's.
+  const QWidget* framed = window->frameGeometry() != window->geometry() ? window : owner;
+  const QRect outer = framed->frameGeometry();
+  const QRect inner = framed->geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  if (const QScreen* screen = owner->screen()) {
+    const QRect area = screen->availableGeometry().marginsRemoved(frame);
+    client.moveLeft(std::max(area.left(), std::min(client.left(), area.right() - client.width() + 1)));
+    client.moveTop(std::max(area.top(), std::min(client.top(), area.bottom() - client.height() + 1)));
+  }
+  // move() places the frame where it knows it, else the client area.
+  window->move(client.topLeft() - (window->geometry().topLeft() - window->pos()));
 }
 
 }  // namespace quenvale::ui

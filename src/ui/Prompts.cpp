@@ -1,26 +1,26 @@
 #include "ui/Prompts.h"
 
-#include <QAbstractButton>
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include "model/Error.h"
 #include "platform/Services.h"
+#include "ui/MessageBox.h"
 #include "ui/Texts.h"
 
 namespace quenvale::ui {
 
 namespace {
-const QString kOk = QStringLiteral("OK");
-const QString kYes = QStringLiteral("Có");
-const QString kNo = QStringLiteral("Không");
-const QString kCancel = QStringLiteral("Hủy");
-const QString kCannotOpen = QStringLiteral("Không mở được \"%1\": %2");
+constexpr Tr kCannotOpen = TrText("Prompts", "Không mở được \"%1\": %2");
 }  // namespace
 
 bool OpenOrTell(platform::Shell& shell, Prompts& prompts, QWidget* parent, const std::string& target) {
+  return OpenOrTell(shell, prompts, parent, target, platform::OpenAs::File);
+}
+
+bool OpenOrTell(platform::Shell& shell, Prompts& prompts, QWidget* parent, const std::string& target,
+                platform::OpenAs as) {
   try {
-    shell.open(target);
+    shell.open(target, as);
     return true;
   } catch (const Error& e) {
     prompts.inform(parent, texts::kInfoCaption,
@@ -29,17 +29,9 @@ bool OpenOrTell(platform::Shell& shell, Prompts& prompts, QWidget* parent, const
   }
 }
 
-std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
-                                            bool question) {
-  auto box = std::make_unique<QMessageBox>(question ? QMessageBox::Question : QMessageBox::NoIcon, caption, text,
-                                           question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
-  box->setTextFormat(Qt::PlainText);
-  const std::pair<QMessageBox::StandardButton, const QString*> names[] = {
-      {QMessageBox::Ok, &kOk}, {QMessageBox::Yes, &kYes}, {QMessageBox::No, &kNo}, {QMessageBox::Cancel, &kCancel}};
-  for (const auto& [button, name] : names) {
-    if (QAbstractButton* b = box->button(button)) b->setText(*name);
-  }
-  return box;
+std::unique_ptr<MessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                           bool question) {
+  return std::make_unique<MessageBox>(parent, caption, text, question);
 }
 
 void WidgetPrompts::inform(QWidget* parent, const QString& caption, const QString& text) {
@@ -47,13 +39,24 @@ void WidgetPrompts::inform(QWidget* parent, const QString& caption, const QStrin
 }
 
 Answer WidgetPrompts::ask(QWidget* parent, const QString& caption, const QString& text) {
-  return MakeMessageBox(parent, caption, text, true)->exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+  return MakeMessageBox(parent, caption, text, true)->exec() == QDialog::Accepted ? Answer::Yes : Answer::No;
 }
 
 std::optional<QString> WidgetPrompts::openFile(QWidget* parent, const QString& filter) {
   const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
   if (path.isEmpty()) return std::nullopt;
   return path;
+}
+
+std::optional<QString> WidgetPrompts::chooseFile(QWidget* parent, const QString& filter) {
+  QFileDialog dialog(parent, QString(), QString(), filter);
+  dialog.setObjectName(QStringLiteral("ChooseFile"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // A desktop's own open dialog (GTK's) takes existing files only.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
 }
 
 std::optional<QString> WidgetPrompts::saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) {

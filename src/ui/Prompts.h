@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-class QMessageBox;
 class QWidget;
 
 namespace quenvale::platform {
 class Shell;
+enum class OpenAs;
 }
 
 namespace quenvale::ui {
@@ -26,8 +26,12 @@ class Prompts {
   virtual void inform(QWidget* parent, const QString& caption, const QString& text) = 0;
   // A question with Yes and No buttons and the question icon.
   virtual Answer ask(QWidget* parent, const QString& caption, const QString& text) = 0;
-  // nullopt when cancelled.
+  // An existing file; nullopt when cancelled.
   virtual std::optional<QString> openFile(QWidget* parent, const QString& filter) = 0;
+  // A file a script line names: an existing one or a new name typed in the
+  // dialog, since the line may run once the file is there; nullopt when
+  // cancelled.
+  virtual std::optional<QString> chooseFile(QWidget* parent, const QString& filter) { return openFile(parent, filter); }
   virtual std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
   // A folder; nullopt when cancelled.
   virtual std::optional<QString> openFolder(QWidget* parent) {
@@ -36,15 +40,19 @@ class Prompts {
   }
 };
 
-// A box as WidgetPrompts shows it: the text as plain text (a message that
-// looks like HTML shows as typed), buttons in the window's language: "OK",
-// or "Có" and "Không" with the question icon.
-std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
-                                            bool question);
+class MessageBox;
 
-// Hands `target` to the desktop's opener. When nothing could be started the
-// box says so, naming the target and the reason; returns false then.
+// A box as WidgetPrompts shows it (see MessageBox).
+std::unique_ptr<MessageBox> MakeMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                           bool question);
+
+// Hands `target` to the desktop's opener, taken `as` a file (the default: an
+// address needs its scheme or a host name) or as a site. When it names
+// nothing or nothing could be started, the box says so, naming the target and
+// the reason; returns false then.
 bool OpenOrTell(platform::Shell& shell, Prompts& prompts, QWidget* parent, const std::string& target);
+bool OpenOrTell(platform::Shell& shell, Prompts& prompts, QWidget* parent, const std::string& target,
+                platform::OpenAs as);
 
 // The real boxes and dialogs (QMessageBox, QFileDialog).
 class WidgetPrompts final : public Prompts {
@@ -52,6 +60,7 @@ class WidgetPrompts final : public Prompts {
   void inform(QWidget* parent, const QString& caption, const QString& text) override;
   Answer ask(QWidget* parent, const QString& caption, const QString& text) override;
   std::optional<QString> openFile(QWidget* parent, const QString& filter) override;
+  std::optional<QString> chooseFile(QWidget* parent, const QString& filter) override;
   std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
   std::optional<QString> openFolder(QWidget* parent) override;
 };

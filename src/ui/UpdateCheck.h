@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "config/Settings.h"
+#include "ui/Tr.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -20,7 +21,7 @@ namespace quenvale::ui {
 class Prompts;
 
 inline const QString kVersionError = QStringLiteral("Error");
-inline const QString kNewVersionQuestion = QStringLiteral("Đã có phiên bản mới, bạn có muốn nâng cấp ?");
+inline constexpr Tr kNewVersionQuestion = TrText("UpdateCheck", "Đã có phiên bản mới, bạn có muốn nâng cấp ?");
 
 // The version request: one plain GET of the endpoint. The result is the
 // whole body when the reason phrase is exactly "OK", and "Error" for

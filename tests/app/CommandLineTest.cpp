@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,26 +53,50 @@ TEST(CommandLineTest, OursQtsAndMistakesAreToldApart) {
   EXPECT_TRUE(line.error.empty());
 }
 
-TEST(WindowPlatformTest, X11UnlessTheUserChoseAndSaysSoUnderWayland) {
+using Environment = std::map<std::string, std::string>;
+
+std::function<const char*(const char*)> Reader(const Environment& environment) {
+  return [&environment](const char* name) -> const char* {
+    const auto it = environment.find(name);
+    return it == environment.end() ? nullptr : it->second.c_str();
+  };
+}
+
+TEST(WindowPlatformTest, WaylandWhenItsDisplayIsSetUnlessTheUserKeepsX11) {
   struct Case {
-    std::map<std::string, std::string> environment;
+    Environment environment;
+    DesktopKind desktop;
+  };
+  const Case cases[] = {
+      {{}, DesktopKind::X11},
+      {{{"DISPLAY", ":0"}}, DesktopKind::X11},
+      {{{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, DesktopKind::Wayland},
+      {{{"WAYLAND_DISPLAY", ""}}, DesktopKind::X11},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}, {"QUENVALE_BACKEND", "x11"}}, DesktopKind::X11},
+      {{{"QUENVALE_BACKEND", "wayland"}}, DesktopKind::Wayland},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseDesktop(Reader(c.environment)), c.desktop);
+}
+
+TEST(WindowPlatformTest, TheDesktopOfTheAutomationUnlessTheUserChoseAndSaysSoUnderXWayland) {
+  struct Case {
+    Environment environment;
     Strings args;
     Strings qtArguments;
     bool notice;
   };
   const Case cases[] = {
       {{}, {}, {"-platform", "xcb"}, false},
-      {{{"WAYLAND_DISPLAY", "wayland-0"}}, {}, {"-platform", "xcb"}, true},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}, {"QUENVALE_BACKEND", "x11"}}, {}, {"-platform", "xcb"}, true},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, {}, {"-platform", "wayland"}, false},
       {{{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "wayland"}}, {}, {}, false},
       {{{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "xcb"}}, {}, {}, true},
-      {{{"WAYLAND_DISPLAY", "wayland-0"}}, {"-platform", "wayland"}, {}, false},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}, {"QUENVALE_BACKEND", "x11"}}, {"-platform", "wayland"}, {}, false},
       {{{"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, {}, {"-platform", "xcb"}, false},
   };
   for (const Case& c : cases) {
-    const WindowPlatform chosen = ChooseWindowPlatform(Parse(c.args), [&c](const char* name) -> const char* {
-      const auto it = c.environment.find(name);
-      return it == c.environment.end() ? nullptr : it->second.c_str();
-    });
+    const auto environment = Reader(c.environment);
+    const WindowPlatform chosen = ChooseWindowPlatform(Parse(c.args), environment, ChooseDesktop(environment));
     EXPECT_EQ(chosen.qtArguments, c.qtArguments);
     EXPECT_EQ(chosen.notice.find("XWayland") != std::string::npos, c.notice) << chosen.notice;
   }

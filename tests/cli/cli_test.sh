@@ -350,6 +350,29 @@ case_x11_open_starts_a_program_or_fails_the_line() {
   done
   [[ "$(cat "$work/started" 2>/dev/null)" == started ]] || fail "the program on PATH was not started"
 }
+case_x11_open_file_fails_for_a_missing_path() {
+  # A stand-in opener that logs what it is given; ~ is a folder of the test's own.
+  mkdir "$work/bin" "$work/home"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/opened"\n' "$work" >"$work/bin/xdg-open"
+  chmod +x "$work/bin/xdg-open"
+  printf 'x' >"$work/home/notes.txt"
+  {
+    printf '1</>OPEN FILE</>~/notes.txt</></></>0</></></></>Window</></>\r\n'
+    printf '2</>OPEN FILE</>www.example.com/a</></></>0</></></></>Window</></>\r\n'
+    printf '3</>OPEN SITE</>example</></></>0</></></></>Window</></>\r\n'
+    printf '4</>OPEN FILE</>/nonexistent/report.odt</></></>0</></></></>Window</></>\r\n'
+    printf '5</>SHOW MESSAGE</>not reached</></></>0</></></></>Window</></>\r\n'
+  } >"$work/open.ini"
+  HOME="$work/home" PATH="$work/bin:$PATH" run "$work/open.ini"
+  expect_status 1; expect_out_empty
+  expect_err "quenvale-play: $work/open.ini:4: Cannot open \"/nonexistent/report.odt\": No such file or directory"
+  for _ in $(seq 1 100); do
+    [[ $(wc -l <"$work/opened" 2>/dev/null) == 3 ]] && break
+    sleep 0.05
+  done
+  [[ "$(sort "$work/opened" 2>/dev/null)" == "$(printf '%s\n' "$work/home/notes.txt" http://example http://www.example.com/a | sort)" ]] ||
+    fail "the opener was given: $(cat "$work/opened" 2>/dev/null)"
+}
 case_x11_closed_standard_descriptors() {
   # The X connection must not take descriptor 1 or 2: the run ends, its message goes nowhere.
   printf '1</>SHOW MESSAGE</>Xin chào</></></>0</></></></>Window</></>\r\n' >"$work/show.ini"

@@ -153,12 +153,13 @@ case $2 in
     [[ $alive == 1 ]] || fail "$alive windows of two starts at once"
     ;;
   platform)
-    # A Wayland session (none is there, as none is needed): the window is
-    # still an X11 client, and says so once.
+    # A Wayland session (none is there, as none is needed) where the user
+    # keeps the automation on X11: the window is an X11 client too, and says
+    # so once.
     dir=$(mktemp -d)
     trap 'rm -f "$out" "$err"; rm -rf "$dir"' EXIT
     env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=quenvale-test-no-such-display XDG_SESSION_TYPE=wayland \
-      "$program" --new-instance --config-dir "$dir" >"$out" 2>"$err" &
+      QUENVALE_BACKEND=x11 "$program" --new-instance --config-dir "$dir" >"$out" 2>"$err" &
     pid=$!
     shown=
     for _ in $(seq 300); do

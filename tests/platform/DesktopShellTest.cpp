@@ -79,48 +79,83 @@ TEST_F(DesktopShellTest, EachKindOfTargetReachesTheRightProgram) {
   WriteBytes(work() + "/report.pdf", "%PDF-1.4\n");
   ::chmod((work() + "/report.pdf").c_str(), 0755);
   Script(work() + "/tool", "tool");
+  const char* home = std::getenv("HOME");
+  const std::string oldHome = home != nullptr ? home : "";
+  ::setenv("HOME", work().c_str(), 1);
 
   struct Case {
     std::string target;
-    std::string program;  // the stand-in that must run
-    std::string given;    // what it must be given
+    std::string program;  // the stand-in that must run, or "error"
+    std::string given;    // what it must be given, or the error's text
+    std::string site;     // as a site, when that differs: "opened" is given this
   };
+  const std::string missing = "No such file or directory";
   const Case cases[] = {
-      {"www.example.com", "opened", "http://www.example.com\n"},
-      {"localhost:8080/a", "opened", "http://localhost:8080/a\n"},
-      {"https://example.org/a b?c=1", "opened", "https://example.org/a b?c=1\n"},
-      {"mailto:an@example.org", "opened", "mailto:an@example.org\n"},
-      {"-x", "opened", "http://-x\n"},
-      {"notes.txt", "opened", "notes.txt\n"},
-      {"-rf", "opened", "./-rf\n"},
-      {"folder", "opened", "folder\n"},
-      {work() + "/notes.txt", "opened", work() + "/notes.txt\n"},
-      {"report.pdf", "opened", "report.pdf\n"},
+      {"www.example.com", "opened", "http://www.example.com\n", ""},
+      {"www.example.com/a/b.html", "opened", "http://www.example.com/a/b.html\n", ""},
+      {"example.org:8080?q=1", "opened", "http://example.org:8080?q=1\n", ""},
+      {"https://example.org/a b?c=1", "opened", "https://example.org/a b?c=1\n", ""},
+      {"mailto:an@example.org", "opened", "mailto:an@example.org\n", ""},
+      {"notes.txt", "opened", "notes.txt\n", ""},
+      {"-rf", "opened", "./-rf\n", ""},
+      {"folder", "opened", "folder\n", ""},
+      {work() + "/notes.txt", "opened", work() + "/notes.txt\n", ""},
+      {"./notes.txt", "opened", "./notes.txt\n", ""},
+      {"../work/notes.txt", "opened", "../work/notes.txt\n", ""},
+      {"report.pdf", "opened", "report.pdf\n", ""},
+      // ~/ is the home folder, for a file; a site takes every text without a scheme for an address.
+      {"~/notes.txt", "opened", work() + "/notes.txt\n", "http://~/notes.txt\n"},
+      {"~/absent.odt", "error", "Cannot open \"~/absent.odt\": " + missing, "http://~/absent.odt\n"},
+      {"/nonexistent/report.odt", "error", "Cannot open \"/nonexistent/report.odt\": " + missing,
+       "http:///nonexistent/report.odt\n"},
+      {"./absent.odt", "error", "Cannot open \"./absent.odt\": " + missing, "http://./absent.odt\n"},
+      {"localhost:8080/a", "error", "Cannot open \"localhost:8080/a\": " + missing, "http://localhost:8080/a\n"},
+      {"absent", "error", "Cannot open \"absent\": " + missing, "http://absent\n"},
+      {"-x", "error", "Cannot open \"-x\": " + missing, "http://-x\n"},
+      {"www.example.com/a b", "error", "Cannot open \"www.example.com/a b\": " + missing,
+       "http://www.example.com/a b\n"},
       // Programs start themselves, with nothing handed to them.
-      {"quenvale-test-program", "program", "\n"},
-      {bin() + "/quenvale-test-program", "program", "\n"},
-      {"./tool", "tool", "\n"},
-      {"tool", "tool", "\n"},
+      {"quenvale-test-program", "program", "\n", ""},
+      {bin() + "/quenvale-test-program", "program", "\n", ""},
+      {"./tool", "tool", "\n", ""},
+      {"tool", "tool", "\n", ""},
   };
   DesktopShell shell("quenvale-test-opener");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    shell.open(c.target);
-    EXPECT_EQ(Logged(c.program), c.given);
+    for (const OpenAs as : {OpenAs::File, OpenAs::Site}) {
+      SCOPED_TRACE(c.target + (as == OpenAs::Site ? " as a site" : " as a file"));
+      const bool asSite = as == OpenAs::Site && !c.site.empty();
+      const std::string program = asSite ? "opened" : c.program;
+      const std::string given = asSite ? c.site : c.given;
+      if (program == "error") {
+        try {
+          shell.open(c.target, as);
+          ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+          EXPECT_EQ(e.what(), given);
+        }
+        continue;
+      }
+      shell.open(c.target, as);
+      EXPECT_EQ(Logged(program), given);
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(log("opened"))) << "nothing was opened for a failed line";
+  ::setenv("HOME", oldHome.c_str(), 1);
 }
 
 TEST_F(DesktopShellTest, AFailureToStartNamesTheTargetAndTheReason) {
   DesktopShell missing("quenvale-no-such-opener");
   try {
-    missing.open("www.example.com");
+    missing.open("www.example.com", OpenAs::File);
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(),
                  "Cannot open \"www.example.com\": quenvale-no-such-opener cannot be started (No such file or directory)");
   }
   DesktopShell shell("quenvale-test-opener");
-  EXPECT_THROW(shell.open(""), Error);
+  EXPECT_THROW(shell.open("", OpenAs::File), Error);
+  EXPECT_THROW(shell.open("", OpenAs::Site), Error);
 }
 
 TEST_F(DesktopShellTest, StartedProgramsGetNoBlockedOrIgnoredSignals) {
@@ -132,7 +167,7 @@ TEST_F(DesktopShellTest, StartedProgramsGetNoBlockedOrIgnoredSignals) {
   sigaddset(&blocked, SIGINT);
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
   const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
-  DesktopShell("quenvale-test-opener").open("quenvale-test-signals");
+  DesktopShell("quenvale-test-opener").open("quenvale-test-signals", OpenAs::File);
   std::signal(SIGPIPE, oldPipe);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ASSERT_EQ(Logged("signals"), "\n");

@@ -26,7 +26,8 @@ TEST(FakeDesktop, RecordsCallsInTheDryRunFormat) {
   desk.sleepFor(1000, stop);
   EXPECT_THROW(desk.copyFile("/nonexistent/b.txt", "/out/b.txt", stop), Error);  // recorded all the same
   desk.deleteFile("/nonexistent/b.txt");
-  desk.open("https://example.org");
+  desk.open("https://example.org", OpenAs::File);
+  desk.open("www.example.org", OpenAs::Site);
   desk.showMessage("say \"hi\"\\\n\ttab\x01 ở");
   desk.readPixel({10, 20});
   const Transcript expected{
@@ -40,6 +41,7 @@ TEST(FakeDesktop, RecordsCallsInTheDryRunFormat) {
       R"(CopyFile "/nonexistent/b.txt" "/out/b.txt")",
       R"(DeleteFile "/nonexistent/b.txt")",
       R"(ShellOpen "https://example.org")",
+      R"(OpenSite "www.example.org")",
       R"(ShowMessage "say \"hi\"\\\n\ttab\u0001 ở")",
       R"(ReadPixel 10 20 "")",
   };

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"openFile", Keyword("OPEN FILE", "/tmp/a b;rm -rf x.txt"), {R"(ShellOpen "/tmp/a b;rm -rf x.txt")"}},
         Case{"openSite",
              Keyword("OPEN SITE", "https://example.org/?a=1&b=$(id)"),
-             {R"x(ShellOpen "https://example.org/?a=1&b=$(id)")x"}},
+             {R"x(OpenSite "https://example.org/?a=1&b=$(id)")x"}},
         Case{"copy", Keyword("COPY FILE", "/a/b.txt", "/out"), {R"(CopyFile "/a/b.txt" "/out/b.txt")"}},
         Case{"copyBareName", Keyword("COPY FILE", "b.txt", "/out"), {R"(CopyFile "b.txt" "/out/b.txt")"}},
         Case{"delete", Keyword("DELETE FILE", "/a/b.txt"), {R"(DeleteFile "/a/b.txt")"}},
@@ -260,7 +260,7 @@ TEST(Executor, DescribesFailuresThroughSubScripts) {
 // An opener that cannot start anything, as when xdg-open is missing.
 class FailingShell final : public platform::Shell {
  public:
-  void open(const SystemText& target) override {
+  void open(const SystemText& target, platform::OpenAs) override {
     throw Error("Cannot open \"" + target.str() + "\": xdg-open cannot be started (No such file or directory)");
   }
 };

@@ -1,5 +1,7 @@
 #include <QAccessible>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QAccessibleActionInterface>
 #include <QMenu>
 #include <QSignalSpy>
@@ -117,7 +119,11 @@ TEST_F(Accessibility, EveryFocusableControlHasANameAndARole) {
   for (QWidget* top : allWindows()) {
     for (QWidget* w : top->findChildren<QWidget*>()) {
       // A control hidden by itself (the cell editor between edits) is out of reach.
-      if (w->window() != top || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->isHidden()) continue;
+      if (w->window() != top || !(w->focusPolicy() & Qt::TabFocus) || w->isHidden()) continue;
+      // One that passes the focus on must not look like a stop of its own,
+      // unless its parent keeps it out of the tree (a hot-key box's edit).
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      if (w->focusProxy() && (!a->state().focusable || a->parent()->indexOfChild(a) < 0)) continue;
       // Parts Qt draws for scrolling (tab bar arrows) take no focus of their own.
       if (qobject_cast<QToolButton*>(w) && w->objectName().startsWith(QLatin1String("ScrollLeft"))) continue;
       if (qobject_cast<QToolButton*>(w) && w->objectName().startsWith(QLatin1String("ScrollRight"))) continue;
@@ -183,7 +189,10 @@ TEST_F(Accessibility, ControlsAreNamedByTheirLabels) {
     EXPECT_EQ(Name(box), settingKeys[i]);
     EXPECT_EQ(Role(box), QAccessible::EditableText);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Value), QStringLiteral("F%1").arg(i + 4));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->childCount(), 0) << "the edit inside is no second field";
   }
+  auto* windowCombo = window(QStringLiteral("Form_CloseWinow"))->findChild<QComboBox*>(QStringLiteral("cbbListWin"));
+  EXPECT_EQ(Name(windowCombo->lineEdit()), QStringLiteral("Cửa sổ:")) << "the edit inside the combo";
   // The script list is named as its tab, mark included.
   EXPECT_EQ(Name(doc().view()), QStringLiteral("Kịch bản 0"));
   EXPECT_EQ(Role(doc().view()), QAccessible::Table);
@@ -280,7 +289,7 @@ TEST_F(Accessibility, TabFollowsTheVisualOrderInEveryWindow) {
        {"TrackBar1", "cbLaymamau", "PageControl2", "RadioButton5", "PageControl1", "Edittd1", "Editmamau1",
         "Ra_kolamgi1", "editduongdan1", "Button1", "Edit4", "Button2"}},
       {"Form_Setting",
-       {"HotKey1", "HotKey2", "HotKey3", "ComboBox1", "CheckBox1", "CheckBox2", "CheckBox3", "Button2", "Button1"}},
+       {"HotKey1", "HotKey2", "HotKey3", "ComboBox1", "cbbLanguage", "CheckBox1", "CheckBox2", "CheckBox3", "Button2", "Button1"}},
       {"Form_Repeat", {"edtRepeat", "edtDelayRepeat", "chk1", "btn1"}},
       {"Form_OSK", {"sEdit1", "sButton1", "sButton2"}},
       {"Form_Record", {"chay", "ketthuc"}},

@@ -146,5 +146,71 @@ TEST_F(ActionDialogs, AddModeAppendsTheLineOfEachDialog) {
   }
 }
 
+// An emptied wait field ("Chờ:"), or one past the 32-bit range, would give a
+// line that fails only when it is played: "Xong" refuses it in both modes and
+// the dialog stays open.
+TEST_F(ActionDialogs, AWaitThatIsNoNumberIsRefusedInBothModes) {
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<QDialog>()> make;
+    std::function<void(QDialog*)> fill;  // the required fields
+    const char* ok;
+    std::string keyword;
+  };
+  using namespace model;
+  const Case cases[] = {
+      {"close window", [&] { return std::make_unique<TForm_CloseWinow>(script, prompts, desk); },
+       [](QDialog* d) { type(d, "cbbListWin", QStringLiteral("Máy tính")); }, "OK", std::string(kCloseWindow)},
+      {"open file", [&] { return std::make_unique<TForm_OpenFile>(script, prompts); },
+       [](QDialog* d) { type(d, "edtPathName", QStringLiteral("/tmp/a.txt")); }, "OK", std::string(kOpenFile)},
+      {"message", [&] { return std::make_unique<TForm_ShowMsg>(script, prompts, desk); },
+       [](QDialog* d) { type(d, "Memo1", QStringLiteral("xin chào")); }, "Button2", std::string(kShowMessage)},
+      {"site", [&] { return std::make_unique<TForm_OpenSite>(script, prompts, desk); },
+       [](QDialog* d) { type(d, "edtSite", QStringLiteral("example.org")); }, "Button2", std::string(kOpenSite)},
+      {"power", [&] { return std::make_unique<TForm_ShutDown>(script, prompts); }, [](QDialog*) {}, "Button2",
+       std::string(kShutDown)},
+      {"run script", [&] { return std::make_unique<TForm_RunScript>(script, prompts); },
+       [](QDialog* d) { type(d, "edtPath", QStringLiteral("sub.ini")); }, "Button2", std::string(kRunScript)},
+  };
+  const std::pair<QString, QString> waits[] = {
+      {QString(), QStringLiteral("Bạn chưa nhập thời gian chờ !!!")},
+      {QStringLiteral("2147483648"), QStringLiteral("Thời gian chờ phải từ 0 đến 2147483647 !!!")},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [wait, message] : waits) {
+      SCOPED_TRACE(std::string(c.what) + ", wait '" + wait.toStdString() + "'");
+      freshScript();
+      prompts.shown.clear();
+      auto dialog = c.make();
+      dialog->show();
+      c.fill(dialog.get());
+      type(dialog.get(), "edtSleep", wait);
+      find<QPushButton>(dialog.get(), c.ok)->setEnabled(true);  // as on a later opening
+      click(dialog.get(), c.ok);
+      EXPECT_EQ(informs(), std::vector<QString>{message});
+      EXPECT_EQ(prompts.shown.back().caption, QStringLiteral("Thông Báo"));
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_TRUE(script.lines().empty());
+
+      // Editing a line: it stays as it was.
+      dialog->hide();
+      const model::ScriptLine line = Line(c.keyword, [](Cols& col) {
+        col[lvX] = "a.ini";
+        col[lvDelay] = "5";
+      });
+      freshScript({line});
+      script.setDialogEdit(0);
+      dialog->show();
+      type(dialog.get(), "edtSleep", wait);
+      find<QPushButton>(dialog.get(), c.ok)->setEnabled(true);
+      click(dialog.get(), c.ok);
+      EXPECT_EQ(informs().size(), 2u);
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(script.lines()[0], line);
+      EXPECT_FALSE(script.modified());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quenvale::ui::testing

@@ -1,6 +1,10 @@
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include "DialogRig.h"
 #include "model/Catalogue.h"
@@ -8,6 +12,7 @@
 #include "ui/dialogs/Form_DelFiles.h"
 #include "ui/dialogs/Form_IFFilesExist.h"
 #include "ui/dialogs/Form_OpenFiles.h"
+#include "ui/Prompts.h"
 
 namespace quenvale::ui::testing {
 namespace {
@@ -204,6 +209,45 @@ TEST_F(FileDialogs, EditModeRewritesEveryColumnAndClearsTheNote) {
   click(&del, "OK");
   EXPECT_TRUE(informs().empty());
   EXPECT_EQ(script.lines()[0].column(model::lvX), "");
+}
+
+// The browses take a typed name of a file that does not exist yet, the usual
+// target of "[IF]EXIST FILE": the real file dialog, a name typed and Enter.
+TEST_F(FileDialogs, TheBrowseTakesATypedNewName) {
+  QTemporaryDir dir;
+  WidgetPrompts real;
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<TFileDialog>()> make;
+    const char* browse;
+  };
+  const Case cases[] = {
+      {"delete", [&] { return std::make_unique<TForm_DelFile>(script, real); }, "btnOpen"},
+      {"branch", [&] { return std::make_unique<TForm_IFFileExist>(script, real); }, "Refresh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dialog = c.make();
+    dialog->show();
+    ASSERT_FALSE(dialog->OK->isEnabled());
+    bool typed = false;
+    WhenModal([&](QWidget* modal) {
+      auto* chooser = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(chooser, nullptr) << modal->metaObject()->className();
+      chooser->setDirectory(dir.path());
+      auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QStringLiteral("chưa có.txt"));
+      typed = true;
+      QTest::keyClick(name, Qt::Key_Return);
+      if (chooser->isVisible()) chooser->reject();  // refused: the test fails below, without hanging
+    });
+    click(dialog.get(), c.browse);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(dialog->edtPathName->text(), dir.filePath(QStringLiteral("chưa có.txt")));
+    EXPECT_TRUE(dialog->OK->isEnabled());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chưa có.txt"))));
+  }
 }
 
 }  // namespace

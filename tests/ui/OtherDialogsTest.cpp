@@ -1,4 +1,6 @@
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,7 +25,9 @@ class OtherDialogs : public DialogRig {};
 // A desktop opener that cannot start anything.
 class NoOpener final : public platform::Shell {
  public:
-  void open(const SystemText& target) override { throw Error("xdg-open cannot be started for " + target.str()); }
+  void open(const SystemText& target, platform::OpenAs) override {
+    throw Error("xdg-open cannot be started for " + target.str());
+  }
 };
 
 TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {
@@ -54,6 +58,58 @@ TEST_F(OtherDialogs, EmptyRequiredFieldsAreReportedAndStillMarkTheTab) {
     EXPECT_TRUE(dialog->isVisible()) << c.what;
     EXPECT_TRUE(script.lines().empty()) << c.what;
     EXPECT_TRUE(script.modified()) << c.what;
+  }
+}
+
+// The line takes the text given, character for character: no-break spaces,
+// U+2028, tabs and every kind of line break stay as they came, from the line
+// being edited or from a paste (as from a web page). A line opened and left
+// unchanged is neither rewritten nor marks its tab.
+TEST_F(OtherDialogs, TheTextBoxKeepsTheTextCharacterForCharacter) {
+  const QString text = QString::fromUtf8("Giá:\u00A0100\u00A0đ\u2028dòng mới\tcột\r\nCR LF\nLF\rCR\u2029cuối");
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<TTextDialog>()> make;
+    const char* keyword;
+  };
+  const Case cases[] = {
+      {"clipboard", [&] { return std::make_unique<TForm_AddText2ClipBoard>(script, prompts); }, "PUT CLIPBOARD"},
+      {"message", [&] { return std::make_unique<TForm_ShowMsg>(script, prompts, desk); }, "SHOW MESSAGE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const model::ScriptLine line = Line(c.keyword, [&](Cols& col) {
+      col[model::lvX] = text.toStdString();
+      col[model::lvDelay] = "1";
+      col[model::lvNote] = "ghi chú";
+    });
+    freshScript({line});
+    script.setDialogEdit(0);
+    auto dialog = c.make();
+    dialog->show();
+    click(dialog.get(), "Button2");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(script.lines()[0], line) << "rewritten (caption " << script.lines()[0].caption() << ")";
+    EXPECT_FALSE(script.modified());
+
+    // A change keeps the rest; Enter breaks lines as the text does (CR LF).
+    dialog->show();
+    dialog->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(dialog->Memo1, Qt::Key_Return);
+    QTest::keyClicks(dialog->Memo1, "x");
+    click(dialog.get(), "Button2");
+    EXPECT_EQ(script.lines()[0].column(model::lvX), (text + QStringLiteral("\r\nx")).toStdString());
+    EXPECT_TRUE(script.modified());
+
+    // Pasted in add mode.
+    freshScript();
+    dialog->show();
+    click(dialog.get(), "Button1");
+    QGuiApplication::clipboard()->setText(text);
+    dialog->Memo1->paste();
+    click(dialog.get(), "Button2");
+    ASSERT_EQ(script.lines().size(), 1u);
+    EXPECT_EQ(script.lines()[0].column(model::lvX), text.toStdString());
   }
 }
 
@@ -91,6 +147,7 @@ TEST_F(OtherDialogs, TryingAMessageShowsTheLinesOwnBox) {
   EXPECT_TRUE(script.lines().empty());
 }
 
+// "Chạy thử" opens the address as the OPEN SITE line will: http:// for a text without a scheme.
 TEST_F(OtherDialogs, TryingASiteHandsItToTheOpenerAndSaysWhenNothingStarts) {
   TForm_OpenSite site(script, prompts, desk);
   site.show();
@@ -100,7 +157,7 @@ TEST_F(OtherDialogs, TryingASiteHandsItToTheOpenerAndSaysWhenNothingStarts) {
   type(&site, "edtSite", QStringLiteral("www.example.com; rm -rf ~"));
   EXPECT_TRUE(site.Button2->isEnabled());
   click(&site, "Button1");
-  EXPECT_EQ(desk.transcript(), std::vector<std::string>{"ShellOpen \"www.example.com; rm -rf ~\""});
+  EXPECT_EQ(desk.transcript(), std::vector<std::string>{"OpenSite \"www.example.com; rm -rf ~\""});
   EXPECT_TRUE(informs().empty());
 
   NoOpener none;

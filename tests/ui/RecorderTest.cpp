@@ -109,6 +109,35 @@ TEST_F(RecorderTest, IgnoresPressesOnItsOwnWindowAndASecondStart) {
   EXPECT_EQ(recorder->Label3->text(), QStringLiteral("1 vị trí"));
 }
 
+// The hook hands a press over on its own thread, so the window may hear of
+// its own stop press only once "Kết thúc" (or the close box) has closed it.
+// Such a press is still the recorder's own; one elsewhere that the hook saw
+// before the stop still counts.
+TEST_F(RecorderTest, ItsOwnPressHandedOverAfterItClosedIsNotRecorded) {
+  for (const char* how : {"Kết thúc", "close box"}) {
+    SCOPED_TRACE(how);
+    doc().model()->clearLines();
+    open();
+    recorder->chay->click();
+    const QPoint stop = recorder->ketthuc->mapToGlobal(recorder->ketthuc->rect().center());
+    const QRect own = recorder->frameGeometry();
+    // Seen by the hook: the window has not heard of them yet.
+    desk.clickMouse(MouseButton::Left, {700, 500});
+    desk.clickMouse(MouseButton::Left, {stop.x(), stop.y()});
+    desk.clickMouse(MouseButton::Right, {own.right(), own.top()});
+    if (std::string(how) == "close box") {
+      recorder->close();
+    } else {
+      recorder->ketthucClick();
+    }
+    ASSERT_FALSE(recorder->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(doc().model()->lineCount(), 1);
+    EXPECT_EQ(lines(0)[0][2], "700");
+    EXPECT_EQ(recorder->recordedCount(), 1);
+  }
+}
+
 TEST_F(RecorderTest, LinesGoToTheTabActiveAtTheStart) {
   form->NewScriptTab(QStringLiteral("Kịch bản "));
   form->setActiveTab(0);

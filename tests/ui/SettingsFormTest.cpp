@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -299,6 +300,30 @@ TEST_F(SettingsFormTest, HotKeyBoxHoldsOneCombinationReplacedByEachPress) {
   QTest::keyClick(box, Qt::Key_Exclam, Qt::ShiftModifier);
   EXPECT_EQ(boxText(1), "Shift+1");
   EXPECT_EQ(box->keySequence().count(), 1);
+}
+
+// The boxes show a hot key as the menu and config.ini write it, in one order
+// ("Shift+Ctrl+Alt+"), also when config.ini holds another order.
+TEST_F(SettingsFormTest, HotKeysShowInOneOrderEverywhere) {
+  writeConfig("[Settings]\r\nGetPosHK=F4\r\nPlayHK=ctrl+SHIFT+F9\r\nStopHK=Alt+Ctrl+F6\r\n");
+  TForm_Setting::ApplyStoredSettings(services->configDir, *hotKeys);
+  EXPECT_EQ(registered(), (std::map<int, std::string>{{0, "F4"}, {1, "Shift+Ctrl+F9"}, {2, "Ctrl+Alt+F6"}}));
+  EXPECT_EQ(config::StoredHotKeyText(services->configDir, config::kPlayHotKey), "Shift+Ctrl+F9");  // the menu's
+  form->show();
+  const auto shown = [&](HotKeyEdit* box) { return box->findChild<QLineEdit*>()->text(); };
+  EXPECT_EQ(shown(form->HotKey2), QStringLiteral("Shift+Ctrl+F9"));
+  EXPECT_EQ(shown(form->HotKey3), QStringLiteral("Ctrl+Alt+F6"));
+  QTest::keyClick(form->HotKey1, Qt::Key_F10, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(shown(form->HotKey1), QStringLiteral("Shift+Ctrl+Alt+F10"));
+  QTest::keyClick(form->HotKey1, Qt::Key_Exclam, Qt::ShiftModifier);
+  EXPECT_EQ(shown(form->HotKey1), QStringLiteral("Shift+1"));
+  // Modifiers alone leave the value, and its text, once the recording ends.
+  QTest::keyClick(form->HotKey1, Qt::Key_Control, Qt::ControlModifier);
+  QTest::qWait(1200);
+  EXPECT_EQ(shown(form->HotKey1), QStringLiteral("Shift+1"));
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  EXPECT_TRUE(readConfig().contains("GetPosHK=Shift+1\r\nPlayHK=Shift+Ctrl+F9\r\nStopHK=Ctrl+Alt+F6\r\n"))
+      << readConfig().toStdString();
 }
 
 TEST(HotKeyEditMapping, QtKeysToShortcutsAndBack) {

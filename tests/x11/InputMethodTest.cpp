@@ -11,6 +11,7 @@
 #include "platform/im/Bus.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -116,6 +117,26 @@ void TypeByHand(const std::string& keys) {
   }
 }
 
+// Where typing is not exact yet, and why (the README says so too).
+std::optional<std::string> NotExactYet(const Method& method, const std::string& client) {
+  if (method.framework == "ibus" && client == "gtk4") {
+    // GTK 4's IBus module waits for IBus's answer to each key in a nested
+    // main loop, which takes the next key meanwhile.
+    return "IBus with GTK 4 (keys overtake each other in the program)";
+  }
+  if (method.framework == "ibus" && (client == "qt5" || client == "qt6")) {
+    // Qt's IBus module hands each key on when IBus's answer comes back; now
+    // and then two lent letters in a row arrive swapped ("ắằ" for "ằắ").
+    return "IBus with Qt 5/6 (two letters in a row sometimes arrive swapped)";
+  }
+  if (method.framework == "fcitx5" && client == "gtk4") {
+    // The Send arrives exactly, but "dd" ("d9") typed by hand right after the
+    // first Send into a fresh GTK 4 program stays as typed (not understood yet).
+    return "fcitx5 with GTK 4 (typing by hand right after the first Send is not composed)";
+  }
+  return std::nullopt;
+}
+
 class InputMethodTest : public ::testing::TestWithParam<Method> {
  protected:
   void SetUp() override {
@@ -145,12 +166,14 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
     }
     ASSERT_EQ(active, 1) << title;
     // The program tells the method it has the focus on its own time (fcitx5
-    // is on or off for the focused program, once it has connected).
+    // is on or off for the focused program, and names its input method, once
+    // it has connected).
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     do {
       std::this_thread::sleep_for(100ms);
       before = method->state();
-    } while (!method->ibus() && before.rfind("0 ", 0) == 0 && std::chrono::steady_clock::now() < deadline);
+    } while (!method->ibus() && (before.rfind("0 ", 0) == 0 || (!before.empty() && before.back() == ' ')) &&
+             std::chrono::steady_clock::now() < deadline);
   }
 
   // An entry program, cold or warm: the text, a word typed by hand, Enter; what it printed.
@@ -170,65 +193,99 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
     return ReadAll(out);
   }
 
+  // Two lines into xterm (XIM), then a word by hand.
+  void ximTerminal() {
+    if (!OnPath("xterm")) GTEST_SKIP() << "xterm is not installed (scripts/setup.sh)";
+    if (auto why = NotExactYet(GetParam(), "xterm")) GTEST_SKIP() << "not exact yet: " << *why;
+    const fs::path file = dir / "typed.txt";
+    const std::string title = "Quenvale IM xterm " + std::to_string(::getpid());
+    Program terminal({"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title, "-e", "sh", "-c",
+                      "cat > '" + file.string() + "'"},
+                     "/dev/null");
+    ASSERT_TRUE(terminal.started());
+    focus(title);
+    for (int line = 0; line < 2; ++line) {
+      ASSERT_EQ(lib->AU3_Send(Text(), 1), 1);
+      ASSERT_EQ(lib->AU3_Send("{ENTER}", 0), 1);
+      EXPECT_EQ(method->state(), before) << "after line " << line;
+    }
+    TypeByHand(method->handTyped() + "\n");
+    const std::string want = Text() + "\n" + Text() + "\n" + "đ \n";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ReadAll(file).size() < want.size() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(ReadAll(file), want);
+  }
+
+  // An entry program cold and warm; `argv` starts it with a window title.
+  void entries(const std::string& client, const std::function<std::vector<std::string>(const std::string&)>& argv) {
+    if (auto why = NotExactYet(GetParam(), client)) GTEST_SKIP() << "not exact yet: " << *why;
+    for (bool warm : {false, true}) {
+      const std::string title = "Quenvale IM " + client + " entry " + std::to_string(warm);
+      EXPECT_EQ(enter(argv(title), title, warm), Text() + "đ \n") << "warm " << warm;
+    }
+  }
+
+  void gtk3Entry() {
+    if (!OnPath("zenity")) GTEST_SKIP() << "zenity is not installed (scripts/setup.sh)";
+    entries("gtk3", [](const std::string& title) { return std::vector<std::string>{"zenity", "--entry", "--title", title}; });
+  }
+
   std::unique_ptr<RunningMethod> method;
   platform::AutomationLibrary* lib = nullptr;
   fs::path dir;
   std::string before;
 };
 
-// Where typing is not exact yet, and why (the README says so too).
-std::optional<std::string> NotExactYet(const Method&, const std::string&) {
-  return std::nullopt;
-}
+TEST_P(InputMethodTest, XimTerminalGetsTheTextColdAndWarm) { ximTerminal(); }
 
-TEST_P(InputMethodTest, XimTerminalGetsTheTextColdAndWarm) {
-  if (!OnPath("xterm")) GTEST_SKIP() << "xterm is not installed (scripts/setup.sh)";
-  if (auto why = NotExactYet(GetParam(), "xterm")) GTEST_SKIP() << "not exact yet: " << *why;
-  const fs::path file = dir / "typed.txt";
-  const std::string title = "Quenvale IM xterm " + std::to_string(::getpid());
-  Program terminal({"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title, "-e", "sh", "-c",
-                    "cat > '" + file.string() + "'"},
-                   "/dev/null");
-  ASSERT_TRUE(terminal.started());
-  focus(title);
-  for (int line = 0; line < 2; ++line) {
-    ASSERT_EQ(lib->AU3_Send(Text(), 1), 1);
-    ASSERT_EQ(lib->AU3_Send("{ENTER}", 0), 1);
-    EXPECT_EQ(method->state(), before) << "after line " << line;
-  }
-  TypeByHand(method->handTyped() + "\n");
-  const std::string want = Text() + "\n" + Text() + "\n" + "đ \n";
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (ReadAll(file).size() < want.size() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_EQ(ReadAll(file), want);
-}
-
-TEST_P(InputMethodTest, Gtk3EntryGetsTheTextColdAndWarm) {
-  if (!OnPath("zenity")) GTEST_SKIP() << "zenity is not installed (scripts/setup.sh)";
-  if (auto why = NotExactYet(GetParam(), "gtk3")) GTEST_SKIP() << "not exact yet: " << *why;
-  for (bool warm : {false, true}) {
-    const std::string title = "Quenvale IM GTK entry " + std::to_string(warm);
-    EXPECT_EQ(enter({"zenity", "--entry", "--title", title}, title, warm), Text() + "đ \n") << "warm " << warm;
-  }
-}
+TEST_P(InputMethodTest, Gtk3EntryGetsTheTextColdAndWarm) { gtk3Entry(); }
 
 TEST_P(InputMethodTest, Qt6EntryGetsTheTextColdAndWarm) {
 #ifdef QUENVALE_QT_ENTRY
-  if (auto why = NotExactYet(GetParam(), "qt6")) GTEST_SKIP() << "not exact yet: " << *why;
-  for (bool warm : {false, true}) {
-    const std::string title = "Quenvale IM Qt entry " + std::to_string(warm);
-    EXPECT_EQ(enter({QUENVALE_QT_ENTRY, title}, title, warm), Text() + "đ \n") << "warm " << warm;
-  }
+  entries("qt6", [](const std::string& title) { return std::vector<std::string>{QUENVALE_QT_ENTRY, title}; });
 #else
   GTEST_SKIP() << "built without Qt";
 #endif
 }
 
+// Entries of the other toolkits, run by Debian's Python (python3-gi, python3-pyqt5).
+const std::string kClients = std::string(QUENVALE_TEST_DATA) + "/../x11/clients/";
+
+bool PythonImports(const std::string& code) {
+  return fs::exists("/usr/bin/python3") && std::system(("/usr/bin/python3 -c \"" + code + "\" >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_P(InputMethodTest, Gtk4EntryGetsTheTextColdAndWarm) {
+  if (!PythonImports("import gi; gi.require_version('Gtk', '4.0'); from gi.repository import Gtk")) {
+    GTEST_SKIP() << "GTK 4 for Python is not installed (python3-gi, gir1.2-gtk-4.0: scripts/setup.sh)";
+  }
+  entries("gtk4", [](const std::string& title) { return std::vector<std::string>{kClients + "gtk4_entry.py", title}; });
+}
+
+TEST_P(InputMethodTest, Qt5EntryGetsTheTextColdAndWarm) {
+  if (!PythonImports("import PyQt5.QtWidgets")) {
+    GTEST_SKIP() << "Qt 5 for Python is not installed (python3-pyqt5: scripts/setup.sh)";
+  }
+  entries("qt5", [](const std::string& title) { return std::vector<std::string>{kClients + "qt5_entry.py", title}; });
+}
+
 INSTANTIATE_TEST_SUITE_P(Unikey, InputMethodTest,
                          ::testing::Values(Method{"ibus", "unikey", "telex"}, Method{"ibus", "unikey", "vni"},
                                            Method{"fcitx5", "unikey", "telex"}, Method{"fcitx5", "unikey", "vni"}),
+                         PrintName);
+
+// Bamboo, fcitx5's other Vietnamese engine (Debian 12 has no ibus-bamboo):
+// the switch does not depend on the engine, so an XIM and a GTK program show it.
+using BambooTest = InputMethodTest;
+
+TEST_P(BambooTest, XimTerminalGetsTheTextColdAndWarm) { ximTerminal(); }
+
+TEST_P(BambooTest, Gtk3EntryGetsTheTextColdAndWarm) { gtk3Entry(); }
+
+INSTANTIATE_TEST_SUITE_P(Bamboo, BambooTest,
+                         ::testing::Values(Method{"fcitx5", "bamboo", "telex"}, Method{"fcitx5", "bamboo", "vni"}),
                          PrintName);
 
 // However a Send ends, the method is as it was: a Stop in the middle,

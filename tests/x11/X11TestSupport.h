@@ -51,7 +51,7 @@ class FakePower : public platform::Power {
 
 class FakeShell : public platform::Shell {
  public:
-  void open(const SystemText& target) override { opened.push_back(target.str()); }
+  void open(const SystemText& target, platform::OpenAs) override { opened.push_back(target.str()); }
   std::vector<std::string> opened;
 };
 

@@ -606,7 +606,9 @@ std::shared_ptr<const SubScript> FakeDesktop::readSubScript(const SystemText& pa
 
 // --- Shell, power, messages
 
-void FakeDesktop::open(const SystemText& target) { record("ShellOpen", {target}); }
+void FakeDesktop::open(const SystemText& target, OpenAs as) {
+  record(as == OpenAs::Site ? "OpenSite" : "ShellOpen", {target});
+}
 
 void FakeDesktop::setDocumentOpenerFailure(std::string reason) { documentOpenerFailure_ = std::move(reason); }
 
@@ -670,6 +672,22 @@ void FakeDesktop::setMouseHookSupport(bool available, bool startable) {
   std::lock_guard lock(mutex_);
   mouseHookAvailable_ = available;
   mouseHookStartable_ = startable;
+}
+
+void FakeDesktop::setUnavailable(std::string mouseHook, std::string hiding) {
+  std::lock_guard lock(mutex_);
+  noMouseHook_ = std::move(mouseHook);
+  noHiding_ = std::move(hiding);
+}
+
+std::string FakeDesktop::unavailableReason() {
+  std::lock_guard lock(mutex_);
+  return noMouseHook_;
+}
+
+std::string FakeDesktop::hidingUnavailable() {
+  std::lock_guard lock(mutex_);
+  return noHiding_;
 }
 
 bool FakeDesktop::available() {

@@ -81,6 +81,9 @@ class FakeDesktop final : public AutomationLibrary,
   // The mouse hook of a display without one (`available` false) or one that
   // refuses to start (`startable` false).
   void setMouseHookSupport(bool available, bool startable);
+  // A desktop that says why it has no mouse hook, or cannot hide other
+  // programs' windows (as the Wayland ones do); empty: it can.
+  void setUnavailable(std::string mouseHook, std::string hiding);
   // Every recorded line is also handed to `sink`, as it happens.
   void setSink(Sink sink);
   // Off: lines go to the sink only (a long dry run keeps no memory of them).
@@ -141,6 +144,7 @@ class FakeDesktop final : public AutomationLibrary,
   std::optional<Rect> clientRect(WindowId window) override;
   std::string title(WindowId window) override;
   bool setTitle(WindowId window, std::string_view title) override;
+  std::string hidingUnavailable() override;
   bool hideWindow(WindowId window) override;
   bool showWindow(WindowId window) override;
   Colour readPixel(Point point, WindowId relativeTo = kNoWindow) override;
@@ -159,7 +163,7 @@ class FakeDesktop final : public AutomationLibrary,
   std::shared_ptr<const SubScript> readSubScript(const SystemText& path) override;
 
   // --- Shell, Power, MessageService
-  void open(const SystemText& target) override;
+  void open(const SystemText& target, OpenAs as) override;
   void openDocument(const SystemText& target, OpenFailed failed) override;
   bool perform(PowerAction action) override;
   void showMessage(std::string_view text) override;
@@ -169,6 +173,7 @@ class FakeDesktop final : public AutomationLibrary,
   bool registerHotKey(int id, KeyCombo combo) override;
   void unregisterHotKey(int id) override;
   bool available() override;
+  std::string unavailableReason() override;
   bool start(MouseHook::Handler handler) override;
   void stop() override;
 
@@ -232,6 +237,7 @@ class FakeDesktop final : public AutomationLibrary,
   MouseHook::Handler mouseHandler_;
   bool mouseHookRunning_ = false;
   bool mouseHookAvailable_ = true;
+  std::string noMouseHook_, noHiding_;
   bool mouseHookStartable_ = true;
 };
 

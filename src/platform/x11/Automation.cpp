@@ -290,13 +290,7 @@ int Automation::AU3_ClipPut(const SystemText& text) {
 }
 
 int Automation::AU3_Shutdown(int flags) {
-  switch (flags) {
-    case 0: return power_.perform(PowerAction::LogOff) ? 1 : 0;
-    case 1: return power_.perform(PowerAction::ShutDown) ? 1 : 0;
-    case 2: return power_.perform(PowerAction::Restart) ? 1 : 0;
-    case 64: return power_.perform(PowerAction::Sleep) ? 1 : 0;
-    default: return 0;
-  }
+  return ShutdownByFlags(power_, flags);
 }
 
 void Automation::releaseAll() {

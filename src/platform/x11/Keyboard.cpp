@@ -32,71 +32,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-struct KeyMapping {
-  platform::KeyCode key;
-  KeySym sym;
-};
-
-constexpr std::array kKeyMappings = {
-    KeyMapping{vk::Backspace, XK_BackSpace},
-    KeyMapping{vk::Tab, XK_Tab},
-    KeyMapping{vk::Clear, XK_Clear},
-    KeyMapping{vk::Enter, XK_Return},
-    KeyMapping{vk::Shift, XK_Shift_L},
-    KeyMapping{vk::Control, XK_Control_L},
-    KeyMapping{vk::Alt, XK_Alt_L},
-    KeyMapping{vk::Pause, XK_Pause},
-    KeyMapping{vk::CapsLock, XK_Caps_Lock},
-    KeyMapping{vk::Escape, XK_Escape},
-    KeyMapping{vk::Space, XK_space},
-    KeyMapping{vk::PageUp, XK_Prior},
-    KeyMapping{vk::PageDown, XK_Next},
-    KeyMapping{vk::End, XK_End},
-    KeyMapping{vk::Home, XK_Home},
-    KeyMapping{vk::Left, XK_Left},
-    KeyMapping{vk::Up, XK_Up},
-    KeyMapping{vk::Right, XK_Right},
-    KeyMapping{vk::Down, XK_Down},
-    KeyMapping{vk::PrintScreen, XK_Print},
-    KeyMapping{vk::Insert, XK_Insert},
-    KeyMapping{vk::Delete, XK_Delete},
-    KeyMapping{vk::LWin, XK_Super_L},
-    KeyMapping{vk::RWin, XK_Super_R},
-    KeyMapping{vk::Apps, XK_Menu},
-    KeyMapping{vk::Sleep, XF86XK_Sleep},
-    KeyMapping{vk::Multiply, XK_KP_Multiply},
-    KeyMapping{vk::Add, XK_KP_Add},
-    KeyMapping{vk::Separator, XK_KP_Separator},
-    KeyMapping{vk::Subtract, XK_KP_Subtract},
-    KeyMapping{vk::Decimal, XK_KP_Decimal},
-    KeyMapping{vk::Divide, XK_KP_Divide},
-    KeyMapping{vk::NumLock, XK_Num_Lock},
-    KeyMapping{vk::ScrollLock, XK_Scroll_Lock},
-    KeyMapping{vk::LShift, XK_Shift_L},
-    KeyMapping{vk::RShift, XK_Shift_R},
-    KeyMapping{vk::LControl, XK_Control_L},
-    KeyMapping{vk::RControl, XK_Control_R},
-    KeyMapping{vk::LAlt, XK_Alt_L},
-    KeyMapping{vk::RAlt, XK_Alt_R},
-    KeyMapping{vk::BrowserBack, XF86XK_Back},
-    KeyMapping{vk::BrowserForward, XF86XK_Forward},
-    KeyMapping{vk::BrowserRefresh, XF86XK_Refresh},
-    KeyMapping{vk::BrowserStop, XF86XK_Stop},
-    KeyMapping{vk::BrowserSearch, XF86XK_Search},
-    KeyMapping{vk::BrowserFavorites, XF86XK_Favorites},
-    KeyMapping{vk::BrowserHome, XF86XK_HomePage},
-    KeyMapping{vk::VolumeMute, XF86XK_AudioMute},
-    KeyMapping{vk::VolumeDown, XF86XK_AudioLowerVolume},
-    KeyMapping{vk::VolumeUp, XF86XK_AudioRaiseVolume},
-    KeyMapping{vk::MediaNext, XF86XK_AudioNext},
-    KeyMapping{vk::MediaPrev, XF86XK_AudioPrev},
-    KeyMapping{vk::MediaStop, XF86XK_AudioStop},
-    KeyMapping{vk::MediaPlayPause, XF86XK_AudioPlay},
-    KeyMapping{vk::LaunchMail, XF86XK_Mail},
-    KeyMapping{vk::LaunchMedia, XF86XK_AudioMedia},
-    KeyMapping{vk::LaunchApp1, XF86XK_MyComputer},
-    KeyMapping{vk::LaunchApp2, XF86XK_Calculator},
-};
 
 
 // Keys are flushed to the server in small groups and synced in larger ones,
@@ -211,33 +146,6 @@ Bool IsListenNoise(Display*, XEvent* e, XPointer arg) {
 
 std::atomic<long> gPingStamp{0x51560000};
 }  // namespace
-
-KeySym KeysymOfKey(platform::KeyCode key) noexcept {
-  if (key >= '0' && key <= '9') return key;
-  if (key >= 'A' && key <= 'Z') return key - 'A' + XK_a;
-  if (key >= vk::Numpad0 && key <= vk::Numpad0 + 9) return XK_KP_0 + (key - vk::Numpad0);
-  if (key >= vk::F1 && key <= vk::F24) return XK_F1 + (key - vk::F1);
-  for (const auto& m : kKeyMappings) {
-    if (m.key == key) return m.sym;
-  }
-  return NoSymbol;
-}
-
-KeySym KeysymOfChar(char32_t cp) noexcept {
-  switch (cp) {
-    case U'\b': return XK_BackSpace;
-    case U'\t': return XK_Tab;
-    case U'\n':
-    case U'\r': return XK_Return;
-    case 0x1B: return XK_Escape;
-    case 0x7F: return XK_Delete;
-    default: break;
-  }
-  if ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) return cp;
-  if (cp < 0x20 || cp > 0x10FFFF) return NoSymbol;
-  return 0x01000000 | cp;
-}
-
 
 namespace {
 KeySym SymbolOf(const KeyStroke& s) {

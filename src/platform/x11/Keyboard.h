@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/KeySymbols.h"
 #include "platform/Keys.h"
 #include "platform/SendKeys.h"
 #include "platform/x11/XConnection.h"
@@ -26,10 +27,8 @@ namespace quenvale::platform::x11 {
 
 class XimWatch;
 
-// The keysym a key code of the platform stands for (0 when none).
-KeySym KeysymOfKey(platform::KeyCode key) noexcept;
-// The keysym that types a character.
-KeySym KeysymOfChar(char32_t codePoint) noexcept;
+using platform::KeysymOfChar;
+using platform::KeysymOfKey;
 
 // Keys and buttons this program holds down through XTest, so that a stop or
 // a failure can let go of every one of them. The events are queued, not

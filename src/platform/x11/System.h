@@ -1,13 +1,9 @@
 #pragma once
 
-#include "platform/Services.h"
+#include "platform/LocalServices.h"
 
 namespace quenvale::platform::x11 {
 
-// Power actions through systemd-logind.
-class LogindPower : public Power {
- public:
-  bool perform(PowerAction action) override;
-};
+using platform::LogindPower;
 
 }  // namespace quenvale::platform::x11

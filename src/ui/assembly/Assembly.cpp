@@ -3,10 +3,15 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <functional>
+#include <string>
+
 #include "model/Catalogue.h"
 #include "ui/Accessibility.h"
 #include "ui/AppServices.h"
 #include "ui/HotKeyManager.h"
+#include "ui/Prompts.h"
+#include "ui/Texts.h"
 #include "ui/dialogs/Form_Color.h"
 #include "ui/main/ClickSendPanel.h"
 #include "ui/main/Form_Main.h"
@@ -25,6 +30,21 @@ namespace {
 void OnCommand(TMain_Form& form, ToolCommand command, QDialog* dialog) {
   QPointer<QDialog> live = dialog;
   form.setToolCommand(command, [live] {
+    if (live) live->exec();
+  });
+}
+
+// The same for a tool the desktop may not serve (Wayland gives no global
+// mouse hook, GNOME hides no other program's window): `why` says so, and
+// then that is told instead of opening a window that could do nothing.
+void OnDesktopCommand(TMain_Form& form, AppServices& services, ToolCommand command, QDialog* dialog,
+                      std::function<std::string()> why) {
+  QPointer<QDialog> live = dialog;
+  form.setToolCommand(command, [live, &form, &services, why = std::move(why)] {
+    if (const std::string reason = why(); !reason.empty()) {
+      services.prompts.inform(&form, texts::kProgramTitle, QString::fromStdString(reason));
+      return;
+    }
     if (live) live->exec();
   });
 }
@@ -87,7 +107,8 @@ ActionDialogs InstallActionDialogs(TMain_Form& form, AppServices& services) {
 
 TForm_Record* InstallRecorder(TMain_Form& form, AppServices& services) {
   auto* recorder = new TForm_Record(services, form, &form);
-  OnCommand(form, ToolCommand::Recorder, recorder);
+  OnDesktopCommand(form, services, ToolCommand::Recorder, recorder,
+                   [&services] { return services.mouseHook.unavailableReason(); });
   return recorder;
 }
 
@@ -116,7 +137,8 @@ void InstallKeyboard(TMain_Form& form, PanelWiring& wiring) {
 
 TForm_ManagerWindow* InstallProgramManager(TMain_Form& form, AppServices& services) {
   auto* manager = new TForm_ManagerWindow(services, &form);
-  OnCommand(form, ToolCommand::ProgramManager, manager);
+  OnDesktopCommand(form, services, ToolCommand::ProgramManager, manager,
+                   [&services] { return services.desktop.hidingUnavailable(); });
   return manager;
 }
 

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "model/Catalogue.h"
+#include "model/Integer.h"
 #include "model/Utf8.h"
 #include "platform/Desktop.h"
 #include "ui/Common.h"
@@ -62,6 +62,7 @@ TActionDialog::TActionDialog(ActiveScript& script, Prompts& prompts, const QStri
 void TActionDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
+  CentreOnParent(this);
   // The subclass's layout is complete only now.
   MakeAccessible(this);
   FormActivate();
@@ -80,13 +81,36 @@ void TActionDialog::FormActivate() {
   }
 }
 
+QString TActionDialog::badWait() const {
+  const auto* wait = findChild<QLineEdit*>(QStringLiteral("edtSleep"));
+  if (wait == nullptr) return {};
+  if (wait->text().isEmpty()) return T::kNoWait;
+  // A line whose wait is no number fails only when it is played.
+  return TryParseInt(wait->text().toStdString()) ? QString() : T::kBadWait;
+}
+
 void TActionDialog::OKClick() {
   if (editMode()) {
-    ReplaceEditedLine(line());
-  } else if (const QString missing = missingField(); !missing.isEmpty()) {
-    Warn(missing);
+    if (const QString bad = badWait(); !bad.isEmpty()) {
+      Warn(bad);
+      return;
+    }
+    const model::Columns columns = line();
+    // A line left as it was is not written again, nor is its tab marked.
+    if (const model::ScriptLine* edited = editedLine();
+        edited != nullptr && edited->columnCount() == model::kColumnCount && edited->tenColumns() == columns) {
+      accept();
+      return;
+    }
+    ReplaceEditedLine(columns);
   } else {
-    AppendLine(line());
+    QString refused = missingField();
+    if (refused.isEmpty()) refused = badWait();
+    if (refused.isEmpty()) {
+      AppendLine(line());
+    } else {
+      Warn(refused);
+    }
   }
   MarkTabModified();
 }
@@ -116,7 +140,7 @@ void TActionDialog::MarkTabModified() { script_.markModified(); }
 
 void TActionDialog::Warn(const QString& text) { prompts_.inform(this, texts::kInfoCaption, text); }
 
-std::optional<QString> TActionDialog::browseFile(const QString& filter) { return prompts_.openFile(this, filter); }
+std::optional<QString> TActionDialog::browseFile(const QString& filter) { return prompts_.chooseFile(this, filter); }
 
 QPushButton* TActionDialog::makeButton(const QString& name, const QString& caption, bool enabled) {
   auto* button = new QPushButton(caption, this);
@@ -332,7 +356,7 @@ void TFileDialog::browsePath() {
 TTextDialog::TTextDialog(ActiveScript& script, Prompts& prompts, const QString& objectName, const QString& caption,
                          QWidget* parent)
     : TActionDialog(script, prompts, objectName, caption, parent) {
-  Memo1 = new QPlainTextEdit(this);
+  Memo1 = new TextMemo(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setTabChangesFocus(true);
   Memo1->setMinimumSize(380, 140);
@@ -357,9 +381,11 @@ void TTextDialog::Button1Click() {
   Button2->setEnabled(false);
 }
 
-QString TTextDialog::missingField() const { return Memo1->toPlainText().isEmpty() ? T::kNoText : QString(); }
+QString TTextDialog::missingField() const { return Memo1->text().isEmpty() ? T::kNoText : QString(); }
 
-std::string TTextDialog::memoText() const { return Memo1->toPlainText().toStdString(); }
+std::string TTextDialog::memoText() const { return Memo1->text().toStdString(); }
+
+void TTextDialog::setMemoText(std::string_view text) { Memo1->setText(ToQString(text)); }
 
 // ---------------------------------------------------------------- BranchPages
 

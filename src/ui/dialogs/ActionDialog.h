@@ -10,6 +10,7 @@
 
 #include "model/LineViews.h"
 #include "ui/Texts.h"
+#include "ui/dialogs/TextMemo.h"
 
 class QComboBox;
 class QGroupBox;
@@ -17,7 +18,6 @@ class QHBoxLayout;
 class QLayout;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -32,27 +32,29 @@ class Prompts;
 
 // Texts more than one action dialog shows.
 namespace dialog_texts {
-inline const QString kDone = QStringLiteral("Xong");
-inline const QString kCancel = QStringLiteral("Hủy");
-inline const QString kBrowse = QStringLiteral("Mở");
-inline const QString kClear = QStringLiteral("Xóa");
-inline const QString kTry = QStringLiteral("Chạy thử");
-inline const QString kWaitLabel = QStringLiteral("Chờ: ");
-inline const QString kWaitLabelShort = QStringLiteral("Chờ:");
-inline const QString kWaitNote = QStringLiteral("(1000  = 1s)");
-inline const QString kWindowLabel = QStringLiteral("Cửa sổ:");
-inline const QString kRefresh = QStringLiteral("Làm mới");
-inline const QString kFileLabel = QStringLiteral("Tên tập tin:");
-inline const QString kDoNothing = QStringLiteral("Không làm gì cả");
-inline const QString kRunBranchScript = QStringLiteral("Chạy kịch bản ");
-inline const QString kPickBranchScript = QStringLiteral("Chọn kịch bản cần thêm");
-inline const QString kOtherwise = QStringLiteral("Ngược lại");
+inline constexpr Tr kDone = TrText("ActionDialog", "Xong");
+inline constexpr Tr kCancel = TrText("ActionDialog", "Hủy");
+inline constexpr Tr kBrowse = TrText("ActionDialog", "Mở");
+inline constexpr Tr kClear = TrText("ActionDialog", "Xóa");
+inline constexpr Tr kTry = TrText("ActionDialog", "Chạy thử");
+inline constexpr Tr kWaitLabel = TrText("ActionDialog", "Chờ: ");
+inline constexpr Tr kWaitLabelShort = TrText("ActionDialog", "Chờ:");
+inline constexpr Tr kWaitNote = TrText("ActionDialog", "(1000  = 1s)");
+inline constexpr Tr kWindowLabel = TrText("ActionDialog", "Cửa sổ:");
+inline constexpr Tr kRefresh = TrText("ActionDialog", "Làm mới");
+inline constexpr Tr kFileLabel = TrText("ActionDialog", "Tên tập tin:");
+inline constexpr Tr kDoNothing = TrText("ActionDialog", "Không làm gì cả");
+inline constexpr Tr kRunBranchScript = TrText("ActionDialog", "Chạy kịch bản ");
+inline constexpr Tr kPickBranchScript = TrText("ActionDialog", "Chọn kịch bản cần thêm");
+inline constexpr Tr kOtherwise = TrText("ActionDialog", "Ngược lại");
 // Every file: on Linux "*.*" would hide the many files without a dot.
-inline const QString kAllFiles = QStringLiteral("All File (*)");
-inline const QString kIniFiles = texts::kScriptFilter;
-inline const QString kNoWindowTitle = QStringLiteral("Bạn chưa nhập tên cửa sổ !!!");
-inline const QString kNoFileName = QStringLiteral("Bạn chưa nhập tên tập tin !!!");
-inline const QString kNoText = QStringLiteral("Bạn chưa nhập dữ liệu vào Text Box !!!");
+inline constexpr Tr kAllFiles = TrText("ActionDialog", "All File (*)");
+inline constexpr Tr kIniFiles = texts::kScriptFilter;
+inline constexpr Tr kNoWindowTitle = TrText("ActionDialog", "Bạn chưa nhập tên cửa sổ !!!");
+inline constexpr Tr kNoFileName = TrText("ActionDialog", "Bạn chưa nhập tên tập tin !!!");
+inline constexpr Tr kNoText = TrText("ActionDialog", "Bạn chưa nhập dữ liệu vào Text Box !!!");
+inline constexpr Tr kNoWait = TrText("ActionDialog", "Bạn chưa nhập thời gian chờ !!!");
+inline constexpr Tr kBadWait = TrText("ActionDialog", "Thời gian chờ phải từ 0 đến 2147483647 !!!");
 }  // namespace dialog_texts
 
 // A branch's script: the path when its "run a script" radio is chosen, else empty.
@@ -76,9 +78,12 @@ class TActionDialog : public QDialog {
  public:
   // Runs once per opening: in edit mode the fields take the edited line.
   void FormActivate();
-  // "Xong": edit mode rewrites the edited line without a check; add mode
+  // "Xong": a wait ("Chờ:") that is empty or no number is refused in both
+  // modes, the dialog staying open. Otherwise edit mode rewrites the edited
+  // line (a line the fields leave as it was is not rewritten); add mode
   // reports the first missing field (the dialog stays open) or appends the
-  // line and closes. The tab is marked in every case.
+  // line and closes. Add mode marks the tab in every case, edit mode when it
+  // rewrites.
   void OKClick();
 
  protected:
@@ -97,6 +102,8 @@ class TActionDialog : public QDialog {
   virtual void opened() {}
 
   bool editMode() const;
+  // The message for a wait field that cannot go into a line; empty when it can.
+  QString badWait() const;
   // The line the edit command chose, in edit mode; nullptr otherwise.
   const model::ScriptLine* editedLine() const;
   // The edited line's note in edit mode, empty in add mode.
@@ -106,6 +113,7 @@ class TActionDialog : public QDialog {
   void MarkTabModified();
   // A box owned by the dialog, caption "Thông Báo", one OK button.
   void Warn(const QString& text);
+  // An existing file or a typed new name.
   std::optional<QString> browseFile(const QString& filter);
   Prompts& prompts() const noexcept { return prompts_; }
 
@@ -191,10 +199,11 @@ class TFileDialog : public TActionDialog {
 
 // The two text dialogs: a memo with "Xóa", "Xong" and "Hủy". A change of
 // the text enables "Xóa" and "Xong"; "Xóa" empties it and disables "Xong".
+// The line takes the text exactly as typed or as it came from the line.
 class TTextDialog : public TActionDialog {
   Q_OBJECT
  public:
-  QPlainTextEdit* Memo1;
+  TextMemo* Memo1;
   QPushButton* Button1;  // "Xóa"
   QPushButton* Button2;  // "Xong"
   QPushButton* Button3;  // "Hủy"
@@ -207,6 +216,7 @@ class TTextDialog : public TActionDialog {
   virtual void Button1Click();
   QString missingField() const override;
   std::string memoText() const;
+  void setMemoText(std::string_view text);
 };
 
 // Double-clicking the edit selects its whole text.

@@ -1,12 +1,13 @@
 #include "ui/dialogs/Form_ActivateWindows.h"
+#include "ui/Tr.h"
 
 #include "model/Catalogue.h"
 
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Hiện cửa sổ lên trên");
-const QString kInstruction = QStringLiteral("Chọn tên cửa sổ hiện lên để thêm vào kịch bản");
+constexpr Tr kCaption = TrText("Form_ActivateWindows", "Hiện cửa sổ lên trên");
+constexpr Tr kInstruction = TrText("Form_ActivateWindows", "Chọn tên cửa sổ hiện lên để thêm vào kịch bản");
 }  // namespace
 
 TForm_ActivateWindow::TForm_ActivateWindow(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop,

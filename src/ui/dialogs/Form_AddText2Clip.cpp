@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_AddText2Clip.h"
+#include "ui/Tr.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,8 +11,8 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Thêm văn bản vào ClipBoard");
-const QString kInstruction = QStringLiteral("Nhập văn bản cần thêm vào ClipBoard");
+constexpr Tr kCaption = TrText("Form_AddText2Clip", "Thêm văn bản vào ClipBoard");
+constexpr Tr kInstruction = TrText("Form_AddText2Clip", "Nhập văn bản cần thêm vào ClipBoard");
 }  // namespace
 
 TForm_AddText2ClipBoard::TForm_AddText2ClipBoard(ActiveScript& script, Prompts& prompts, QWidget* parent)
@@ -32,7 +33,7 @@ model::Columns TForm_AddText2ClipBoard::line() const {
 }
 
 void TForm_AddText2ClipBoard::prefill(const model::ScriptLine& line) {
-  Memo1->setPlainText(ToQString(model::ActionLine::from(line).target));
+  setMemoText(model::ActionLine::from(line).target);
 }
 
 }  // namespace quenvale::ui

@@ -1,12 +1,13 @@
 #include "ui/dialogs/Form_CloseWindows.h"
+#include "ui/Tr.h"
 
 #include "model/Catalogue.h"
 
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Đóng cửa sổ");
-const QString kInstruction = QStringLiteral("Chọn tên cửa sổ cần đóng để thêm vào kịch bản");
+constexpr Tr kCaption = TrText("Form_CloseWindows", "Đóng cửa sổ");
+constexpr Tr kInstruction = TrText("Form_CloseWindows", "Chọn tên cửa sổ cần đóng để thêm vào kịch bản");
 }  // namespace
 
 TForm_CloseWinow::TForm_CloseWinow(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop,

@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_Color.h"
+#include "ui/Tr.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,42 +32,42 @@ namespace quenvale::ui {
 namespace {
 
 namespace text {
-const QString kCaption = QStringLiteral("Check Colors");
-const QString kPicker = QStringLiteral("Lấy mã màu");
+constexpr Tr kCaption = TrText("Form_Color", "Check Colors");
+constexpr Tr kPicker = TrText("Form_Color", "Lấy mã màu");
 const QString kPoint = QStringLiteral("x,y");
 const QString kNoColour = QStringLiteral("none");
-const QString kWindowColour = QStringLiteral("Lấy mã màu cửa sổ");
-const QString kConditionTab = QStringLiteral("Điều kiện");
-const QString kWaitTab = QStringLiteral("Chờ mã màu");
-const QString kCondition = QStringLiteral("Lệnh điều kiện");
-const QString kCompare = QStringLiteral("Lệnh so sánh");
-const QString kFound = QStringLiteral("Nếu tìm thấy mã màu");
-const QString kOtherwise = QStringLiteral("Ngược lại");
-const QString kCoordinate = QStringLiteral("Tọa độ:");
-const QString kCode = QStringLiteral("Mã màu:");
-const QString kCoordinate1 = QStringLiteral("Tọa độ 1:");
-const QString kCode1 = QStringLiteral("Mã màu 1:");
-const QString kCoordinate2 = QStringLiteral("Tọa độ 2:");
-const QString kCode2 = QStringLiteral("Mã màu 2:");
-const QString kDoNothing = QStringLiteral("Không làm gì cả");
-const QString kRunMore = QStringLiteral("Chạy thêm kịch bản");
-const QString kAction = QStringLiteral("Hành động");
-const QString kPickScript = QStringLiteral("Chọn kịch bản cần chạy thêm");
-const QString kSame = QStringLiteral("Nếu [Mã Màu Tọa Độ 1] giống [Mã Màu Tọa Độ 2] thì thực hiện : ");
-const QString kDiffer = QStringLiteral("Nếu [Mã Màu Tọa Độ 1] khác [Mã Màu Tọa Độ 2] thì thực hiện : ");
-const QString kWaitExplained = QStringLiteral(
+constexpr Tr kWindowColour = TrText("Form_Color", "Lấy mã màu cửa sổ");
+constexpr Tr kConditionTab = TrText("Form_Color", "Điều kiện");
+constexpr Tr kWaitTab = TrText("Form_Color", "Chờ mã màu");
+constexpr Tr kCondition = TrText("Form_Color", "Lệnh điều kiện");
+constexpr Tr kCompare = TrText("Form_Color", "Lệnh so sánh");
+constexpr Tr kFound = TrText("Form_Color", "Nếu tìm thấy mã màu");
+constexpr Tr kOtherwise = TrText("Form_Color", "Ngược lại");
+constexpr Tr kCoordinate = TrText("Form_Color", "Tọa độ:");
+constexpr Tr kCode = TrText("Form_Color", "Mã màu:");
+constexpr Tr kCoordinate1 = TrText("Form_Color", "Tọa độ 1:");
+constexpr Tr kCode1 = TrText("Form_Color", "Mã màu 1:");
+constexpr Tr kCoordinate2 = TrText("Form_Color", "Tọa độ 2:");
+constexpr Tr kCode2 = TrText("Form_Color", "Mã màu 2:");
+constexpr Tr kDoNothing = TrText("Form_Color", "Không làm gì cả");
+constexpr Tr kRunMore = TrText("Form_Color", "Chạy thêm kịch bản");
+constexpr Tr kAction = TrText("Form_Color", "Hành động");
+constexpr Tr kPickScript = TrText("Form_Color", "Chọn kịch bản cần chạy thêm");
+constexpr Tr kSame = TrText("Form_Color", "Nếu [Mã Màu Tọa Độ 1] giống [Mã Màu Tọa Độ 2] thì thực hiện : ");
+constexpr Tr kDiffer = TrText("Form_Color", "Nếu [Mã Màu Tọa Độ 1] khác [Mã Màu Tọa Độ 2] thì thực hiện : ");
+constexpr Tr kWaitExplained = TrText("Form_Color", 
     "Chờ một mã màu xuất hiện với timeout. Nếu xuât hiện mã màu thì thực thi hành động đã cho trước và ngược lại.");
-const QString kWaitCoordinate = QStringLiteral("- Tọa độ:");
-const QString kWaitCode = QStringLiteral("- Mã màu:");
-const QString kWaitTimeout = QStringLiteral("- Timeout:");
+constexpr Tr kWaitCoordinate = TrText("Form_Color", "- Tọa độ:");
+constexpr Tr kWaitCode = TrText("Form_Color", "- Mã màu:");
+constexpr Tr kWaitTimeout = TrText("Form_Color", "- Timeout:");
 const QString kDefaultTimeout = QStringLiteral("10000");
-const QString kLineWait = QStringLiteral("Chờ:");
-const QString kMs = QStringLiteral("(ms)");
+constexpr Tr kLineWait = TrText("Form_Color", "Chờ:");
+constexpr Tr kMs = TrText("Form_Color", "(ms)");
 const QString kDefaultWait = QStringLiteral("100");
-const QString kScripts = QStringLiteral("Ini File (*.ini)");
-const QString kNoScript = QStringLiteral("Đường dẫn kịch bản không được để trống");
-const QString kNoPoint = QStringLiteral("Mã màu hoặc tọa độ không được để trống");
-const QString kNoWait = QStringLiteral("Thời gian chờ không được để trống");
+constexpr Tr kScripts = TrText("Form_Color", "Ini File (*.ini)");
+constexpr Tr kNoScript = TrText("Form_Color", "Đường dẫn kịch bản không được để trống");
+constexpr Tr kNoPoint = TrText("Form_Color", "Mã màu hoặc tọa độ không được để trống");
+constexpr Tr kNoWait = TrText("Form_Color", "Thời gian chờ không được để trống");
 const char* const kPowers[] = {"x2", "x4", "x6", "x8", "x10"};
 }  // namespace text
 

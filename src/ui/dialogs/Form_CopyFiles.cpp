@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_CopyFiles.h"
+#include "ui/Tr.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,12 +12,12 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Sao chép một tập tin");
-const QString kInstruction = QStringLiteral("Chọn tên tập tin cần copy để thêm vào kịch bản");
-const QString kCue = QStringLiteral("Chọn tên tập tin cần sao chép");
-const QString kToLabel = QStringLiteral("Đến:");
-const QString kToCue = QStringLiteral("Đường dẫn đích");
-const QString kNoDestination = QStringLiteral("Bạn chưa nhập đường dẫn đến !!!");
+constexpr Tr kCaption = TrText("Form_CopyFiles", "Sao chép một tập tin");
+constexpr Tr kInstruction = TrText("Form_CopyFiles", "Chọn tên tập tin cần copy để thêm vào kịch bản");
+constexpr Tr kCue = TrText("Form_CopyFiles", "Chọn tên tập tin cần sao chép");
+constexpr Tr kToLabel = TrText("Form_CopyFiles", "Đến:");
+constexpr Tr kToCue = TrText("Form_CopyFiles", "Đường dẫn đích");
+constexpr Tr kNoDestination = TrText("Form_CopyFiles", "Bạn chưa nhập đường dẫn đến !!!");
 }  // namespace
 
 TForm_CopyFile::TForm_CopyFile(ActiveScript& script, Prompts& prompts, QWidget* parent)

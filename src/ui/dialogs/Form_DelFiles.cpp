@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_DelFiles.h"
+#include "ui/Tr.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,9 +9,9 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Xóa một tập tin");
-const QString kInstruction = QStringLiteral("Chọn tên tập tin cần xóa để thêm vào kịch bản");
-const QString kCue = QStringLiteral("Chọn tên tập tin cần xóa");
+constexpr Tr kCaption = TrText("Form_DelFiles", "Xóa một tập tin");
+constexpr Tr kInstruction = TrText("Form_DelFiles", "Chọn tên tập tin cần xóa để thêm vào kịch bản");
+constexpr Tr kCue = TrText("Form_DelFiles", "Chọn tên tập tin cần xóa");
 }  // namespace
 
 TForm_DelFile::TForm_DelFile(ActiveScript& script, Prompts& prompts, QWidget* parent)

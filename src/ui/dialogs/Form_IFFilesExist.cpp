@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_IFFilesExist.h"
+#include "ui/Tr.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,9 +10,9 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Nếu tập tin tồn tại");
-const QString kExists = QStringLiteral("Nếu tập tin tồn tại");
-const QString kCue = QStringLiteral("Chọn tên tập tin");
+constexpr Tr kCaption = TrText("Form_IFFilesExist", "Nếu tập tin tồn tại");
+constexpr Tr kExists = TrText("Form_IFFilesExist", "Nếu tập tin tồn tại");
+constexpr Tr kCue = TrText("Form_IFFilesExist", "Chọn tên tập tin");
 }  // namespace
 
 TForm_IFFileExist::TForm_IFFileExist(ActiveScript& script, Prompts& prompts, QWidget* parent)

@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_IFWindowsExist.h"
+#include "ui/Tr.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -8,8 +9,8 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Nếu cửa sổ tồn tại");
-const QString kExists = QStringLiteral("Nếu cửa sổ tồn tại");
+constexpr Tr kCaption = TrText("Form_IFWindowsExist", "Nếu cửa sổ tồn tại");
+constexpr Tr kExists = TrText("Form_IFWindowsExist", "Nếu cửa sổ tồn tại");
 }  // namespace
 
 TForm_IFWindowExist::TForm_IFWindowExist(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop,

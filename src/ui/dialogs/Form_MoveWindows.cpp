@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_MoveWindows.h"
+#include "ui/Tr.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,17 +16,17 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Di chuyển/Thay đổi kích thước cửa sổ");
-const QString kInstruction = QStringLiteral("Chọn tên cửa sổ và chọn tọa độ cần di chuyển thêm vào kịch bản");
-const QString kMoveTo = QStringLiteral("Di chuyển cửa sổ đến tọa độ");
-const QString kResize = QStringLiteral("Thay đổi kích thước");
-const QString kX = QStringLiteral("X:");
-const QString kY = QStringLiteral("Y:");
-const QString kWidth = QStringLiteral("Dài:");
-const QString kHeight = QStringLiteral("Rộng:");
-const QString kWaitNote = QStringLiteral("(1000 = 1s)");
-const QString kGetPosIdle = QStringLiteral("Tọa độ hiện tại của ...  :");
-const QString kGetPosOf = QStringLiteral("Tọa độ hiện tại của: ");
+constexpr Tr kCaption = TrText("Form_MoveWindows", "Di chuyển/Thay đổi kích thước cửa sổ");
+constexpr Tr kInstruction = TrText("Form_MoveWindows", "Chọn tên cửa sổ và chọn tọa độ cần di chuyển thêm vào kịch bản");
+constexpr Tr kMoveTo = TrText("Form_MoveWindows", "Di chuyển cửa sổ đến tọa độ");
+constexpr Tr kResize = TrText("Form_MoveWindows", "Thay đổi kích thước");
+constexpr Tr kX = TrText("Form_MoveWindows", "X:");
+constexpr Tr kY = TrText("Form_MoveWindows", "Y:");
+constexpr Tr kWidth = TrText("Form_MoveWindows", "Dài:");
+constexpr Tr kHeight = TrText("Form_MoveWindows", "Rộng:");
+constexpr Tr kWaitNote = TrText("Form_MoveWindows", "(1000 = 1s)");
+constexpr Tr kGetPosIdle = TrText("Form_MoveWindows", "Tọa độ hiện tại của ...  :");
+constexpr Tr kGetPosOf = TrText("Form_MoveWindows", "Tọa độ hiện tại của: ");
 const QString kEllipsis = QStringLiteral("...");
 constexpr qsizetype kGetPosTitleLength = 40;
 }  // namespace

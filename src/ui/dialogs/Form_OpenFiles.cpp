@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_OpenFiles.h"
+#include "ui/Tr.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,9 +9,9 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Mở một tập tin");
-const QString kInstruction = QStringLiteral("Chọn tên tập tin cần mở để thêm vào kịch bản");
-const QString kCue = QStringLiteral("Chọn tên tập tin");
+constexpr Tr kCaption = TrText("Form_OpenFiles", "Mở một tập tin");
+constexpr Tr kInstruction = TrText("Form_OpenFiles", "Chọn tên tập tin cần mở để thêm vào kịch bản");
+constexpr Tr kCue = TrText("Form_OpenFiles", "Chọn tên tập tin");
 }  // namespace
 
 TForm_OpenFile::TForm_OpenFile(ActiveScript& script, Prompts& prompts, QWidget* parent)

@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_OpenSites.h"
+#include "ui/Tr.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,11 +14,11 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Mở một trang web");
-const QString kInstruction = QStringLiteral("Điền địa chỉ trang web cần mở");
-const QString kSiteLabel = QStringLiteral("Địa chỉ:");
-const QString kSiteCue = QStringLiteral("Ví dụ: www.example.com");
-const QString kNoSite = QStringLiteral("Bạn chưa nhập địa chỉ trang web !!!");
+constexpr Tr kCaption = TrText("Form_OpenSites", "Mở một trang web");
+constexpr Tr kInstruction = TrText("Form_OpenSites", "Điền địa chỉ trang web cần mở");
+constexpr Tr kSiteLabel = TrText("Form_OpenSites", "Địa chỉ:");
+constexpr Tr kSiteCue = TrText("Form_OpenSites", "Ví dụ: www.example.com");
+constexpr Tr kNoSite = TrText("Form_OpenSites", "Bạn chưa nhập địa chỉ trang web !!!");
 }  // namespace
 
 TForm_OpenSite::TForm_OpenSite(ActiveScript& script, Prompts& prompts, platform::Shell& shell, QWidget* parent)
@@ -52,14 +53,15 @@ TForm_OpenSite::TForm_OpenSite(ActiveScript& script, Prompts& prompts, platform:
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// The address goes as typed, as one argument; a failure to start says so.
+// As the line will open it: an address without a scheme gets http://. A
+// failure to start says so.
 void TForm_OpenSite::Button1Click() {
   const QString site = edtSite->text();
   if (site.isEmpty()) {
     Warn(kNoSite);
     return;
   }
-  OpenOrTell(shell_, prompts(), this, site.toStdString());
+  OpenOrTell(shell_, prompts(), this, site.toStdString(), platform::OpenAs::Site);
 }
 
 QString TForm_OpenSite::missingField() const { return edtSite->text().isEmpty() ? kNoSite : QString(); }

@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_RunScripts.h"
+#include "ui/Tr.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,11 +13,11 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Chạy thêm kịch bản");
-const QString kInstruction = QStringLiteral("Đường dẫn kịch bản cần chạy");
-const QString kPathLabel = QStringLiteral("Đường dẫn:");
-const QString kRunsLabel = QStringLiteral("Số lần lặp:");
-const QString kNoPath = QStringLiteral("Bạn chưa nhập đường dẫn !!!");
+constexpr Tr kCaption = TrText("Form_RunScripts", "Chạy thêm kịch bản");
+constexpr Tr kInstruction = TrText("Form_RunScripts", "Đường dẫn kịch bản cần chạy");
+constexpr Tr kPathLabel = TrText("Form_RunScripts", "Đường dẫn:");
+constexpr Tr kRunsLabel = TrText("Form_RunScripts", "Số lần lặp:");
+constexpr Tr kNoPath = TrText("Form_RunScripts", "Bạn chưa nhập đường dẫn !!!");
 }  // namespace
 
 TForm_RunScript::TForm_RunScript(ActiveScript& script, Prompts& prompts, QWidget* parent)

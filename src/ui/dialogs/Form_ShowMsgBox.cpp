@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_ShowMsgBox.h"
+#include "ui/Tr.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +14,8 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Hiện thông báo");
-const QString kInstruction = QStringLiteral("Nhập văn bản cần thêm vào hộp văn bản");
+constexpr Tr kCaption = TrText("Form_ShowMsgBox", "Hiện thông báo");
+constexpr Tr kInstruction = TrText("Form_ShowMsgBox", "Nhập văn bản cần thêm vào hộp văn bản");
 }  // namespace
 
 TForm_ShowMsg::TForm_ShowMsg(ActiveScript& script, Prompts& prompts, platform::MessageService& messages,
@@ -54,7 +55,7 @@ model::Columns TForm_ShowMsg::line() const {
 
 void TForm_ShowMsg::prefill(const model::ScriptLine& line) {
   const model::ActionLine l = model::ActionLine::from(line);
-  Memo1->setPlainText(ToQString(l.target));
+  setMemoText(l.target);
   edtSleep->setText(ToQString(l.wait));
 }
 

@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_ShutD.h"
+#include "ui/Tr.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,9 +13,9 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Tắt máy tính");
-const QString kInstruction = QStringLiteral("Chọn hành động thêm vào kịch bản");
-const QString kActionLabel = QStringLiteral("Hành động:");
+constexpr Tr kCaption = TrText("Form_ShutD", "Tắt máy tính");
+constexpr Tr kInstruction = TrText("Form_ShutD", "Chọn hành động thêm vào kịch bản");
+constexpr Tr kActionLabel = TrText("Form_ShutD", "Hành động:");
 }  // namespace
 
 TForm_ShutDown::TForm_ShutDown(ActiveScript& script, Prompts& prompts, QWidget* parent)

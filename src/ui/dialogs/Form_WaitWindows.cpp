@@ -1,4 +1,5 @@
 #include "ui/dialogs/Form_WaitWindows.h"
+#include "ui/Tr.h"
 
 #include <QLabel>
 #include <QHBoxLayout>
@@ -10,9 +11,9 @@
 namespace quenvale::ui {
 
 namespace {
-const QString kCaption = QStringLiteral("Đợi cửa sổ");
-const QString kInstruction = QStringLiteral("Chọn tên cửa sổ cần đợi để thêm vào kịch bản");
-const QString kTimeoutLabel = QStringLiteral("TimeOut:");
+constexpr Tr kCaption = TrText("Form_WaitWindows", "Đợi cửa sổ");
+constexpr Tr kInstruction = TrText("Form_WaitWindows", "Chọn tên cửa sổ cần đợi để thêm vào kịch bản");
+constexpr Tr kTimeoutLabel = TrText("Form_WaitWindows", "TimeOut:");
 const QString kTimeoutInitial = QStringLiteral("10000");
 }  // namespace
 

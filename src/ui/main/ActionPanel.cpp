@@ -25,7 +25,7 @@ constexpr int kClickSendHeight = 257;
 struct Section {
   PanelSection section;
   const char* name;
-  const QString* caption;
+  const Tr* caption;
 };
 constexpr Section kSections[] = {
     {PanelSection::Window, "CategoryPanel2", &T::kSectionWindow},

@@ -1,4 +1,5 @@
 #include "ui/main/ClickSendPanel.h"
+#include "ui/Tr.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,29 +17,30 @@
 #include "model/Catalogue.h"
 #include "model/LineViews.h"
 #include "ui/Common.h"
+#include "ui/StoredTexts.h"
 #include "ui/main/Form_OSK.h"
 
 namespace quenvale::ui {
 namespace {
 
 namespace texts {
-const QString kScreenPosLabel = QStringLiteral("Lấy tọa độ với chế độ chiếm chuột");
-const QString kCoords = QStringLiteral("Tọa độ:");
-const QString kWindow = QStringLiteral("Cửa sổ:");
-const QString kDelay = QStringLiteral("Chờ:");
-const QString kDelayHint = QStringLiteral("(1s=1000)");
-const QString kType = QStringLiteral("Kiểu:");
-const QString kKeys = QStringLiteral("Phím:");
-const QString kNote = QStringLiteral("Ghi chú:");
-const QString kAdd = QStringLiteral("Thêm vào kịch bản");
+constexpr Tr kScreenPosLabel = TrText("ClickSendPanel", "Lấy tọa độ với chế độ chiếm chuột");
+constexpr Tr kCoords = TrText("ClickSendPanel", "Tọa độ:");
+constexpr Tr kWindow = TrText("ClickSendPanel", "Cửa sổ:");
+constexpr Tr kDelay = TrText("ClickSendPanel", "Chờ:");
+constexpr Tr kDelayHint = TrText("ClickSendPanel", "(1s=1000)");
+constexpr Tr kType = TrText("ClickSendPanel", "Kiểu:");
+constexpr Tr kKeys = TrText("ClickSendPanel", "Phím:");
+constexpr Tr kNote = TrText("ClickSendPanel", "Ghi chú:");
+constexpr Tr kAdd = TrText("ClickSendPanel", "Thêm vào kịch bản");
 const QString kDefaultDelay = QStringLiteral("1000");
-const QString kCoordsEmpty = QStringLiteral("Tọa độ không được trống !!!");
-const QString kWindowEmpty = QStringLiteral("Cửa sổ không được trống !!!");
-const QString kClass = QStringLiteral("Class:");
-const QString kNoClass = QStringLiteral("(cả cửa sổ)");
+constexpr Tr kCoordsEmpty = TrText("ClickSendPanel", "Tọa độ không được trống !!!");
+constexpr Tr kWindowEmpty = TrText("ClickSendPanel", "Cửa sổ không được trống !!!");
+constexpr Tr kClass = TrText("ClickSendPanel", "Class:");
+constexpr Tr kNoClass = TrText("ClickSendPanel", "(cả cửa sổ)");
 // Names of the picture buttons for screen readers.
-const QString kGetPosName = QStringLiteral("Lấy tọa độ");
-const QString kKeyboardName = QStringLiteral("Bàn phím ảo");
+constexpr Tr kGetPosName = TrText("ClickSendPanel", "Lấy tọa độ");
+constexpr Tr kKeyboardName = TrText("ClickSendPanel", "Bàn phím ảo");
 }  // namespace texts
 
 
@@ -126,7 +128,7 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   cbbTypeClick->setEditable(false);
   cbbTypeClick->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cbbTypeClick->setMinimumContentsLength(6);
-  for (std::string_view type : model::kClickTypes) cbbTypeClick->addItem(ToQString(type));
+  for (std::string_view type : model::kClickTypes) cbbTypeClick->addItem(ShownName(type));
   cbbTypeClick->setCurrentIndex(0);
 
   edtKeyBoard = edit("edtKeyBoard");
@@ -223,7 +225,7 @@ void ClickSendPanel::Button2Click() {
   } else {
     emit lineAdded(model::ClickLine{SplitBefore(edtCoords->text()).toStdString(),
                                     SplitAfter(edtCoords->text()).toStdString(),
-                                    cbbTypeClick->currentText().toStdString(), wait, window, capture_.capturedClass,
+                                    std::string(model::kClickTypes[static_cast<std::size_t>(type)]), wait, window, capture_.capturedClass,
                                     note}
                        .columns());
   }

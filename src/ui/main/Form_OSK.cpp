@@ -1,4 +1,5 @@
 #include "ui/main/Form_OSK.h"
+#include "ui/Tr.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,10 +14,10 @@ namespace quenvale::ui {
 namespace {
 
 namespace texts {
-const QString kCaption = QStringLiteral("Bàn phím ảo");
-const QString kKeysLabel = QStringLiteral("Phím : ");
-const QString kClear = QStringLiteral("Xóa");
-const QString kOk = QStringLiteral("OK");
+constexpr Tr kCaption = TrText("Form_OSK", "Bàn phím ảo");
+constexpr Tr kKeysLabel = TrText("Form_OSK", "Phím : ");
+constexpr Tr kClear = TrText("Form_OSK", "Xóa");
+constexpr Tr kOk = TrText("Form_OSK", "OK");
 }  // namespace texts
 
 constexpr int S = TForm_OSK::kKeySize;
@@ -143,6 +144,7 @@ void TForm_OSK::showEvent(QShowEvent* event) {
   // A window coming back from being minimised is no new opening.
   if (!event->spontaneous()) FormActivate();
   QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnParent(this);
 }
 
 void TForm_OSK::FormActivate() {

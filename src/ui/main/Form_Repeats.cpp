@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 
 #include "model/Error.h"
 #include "model/Integer.h"
+#include "ui/Common.h"
 #include "ui/Prompts.h"
 #include "ui/Texts.h"
 
@@ -16,12 +18,12 @@ namespace quenvale::ui {
 
 namespace {
 namespace text {
-const QString kCaption = QStringLiteral("Lặp lại kịch bản");
-const QString kRepeatLabel = QStringLiteral("Số lần lặp:");
-const QString kIntervalLabel = QStringLiteral("Thời gian lặp:");
-const QString kMs = QStringLiteral("(ms)");
-const QString kEndless = QStringLiteral("Lặp lại vô hạn");
-const QString kDone = QStringLiteral("Xong");
+constexpr Tr kCaption = TrText("Form_Repeats", "Lặp lại kịch bản");
+constexpr Tr kRepeatLabel = TrText("Form_Repeats", "Số lần lặp:");
+constexpr Tr kIntervalLabel = TrText("Form_Repeats", "Thời gian lặp:");
+constexpr Tr kMs = TrText("Form_Repeats", "(ms)");
+constexpr Tr kEndless = TrText("Form_Repeats", "Lặp lại vô hạn");
+constexpr Tr kDone = TrText("Form_Repeats", "Xong");
 const QString kRepeatInitial = QStringLiteral("1");
 const QString kIntervalInitial = QStringLiteral("100");
 }  // namespace text
@@ -63,6 +65,11 @@ TForm_Repeat::TForm_Repeat(Prompts& prompts, QWidget* parent)
 
   connect(chk1, &QCheckBox::toggled, this, &TForm_Repeat::chk1Click);
   connect(btn1, &QPushButton::clicked, this, &TForm_Repeat::btn1Click);
+}
+
+void TForm_Repeat::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnParent(this);
 }
 
 std::string TForm_Repeat::intervalText() const { return edtDelayRepeat->text().toStdString(); }

@@ -32,6 +32,9 @@ class TForm_Repeat final : public QDialog {
   void chk1Click();
   void btn1Click();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   Prompts& prompts_;
   int repeatCount_ = 1;

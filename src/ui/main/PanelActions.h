@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/Tr.h"
+
 class QDialog;
 class QWidget;
 
@@ -35,7 +37,7 @@ enum class PanelSection { Window, File, Clipboard, Other };
 struct PanelAction {
   PanelSection section;
   const char* button;        // object name
-  const QString* caption;    // in MainTexts
+  const Tr* caption;    // in MainTexts
   std::string_view keyword;  // lvKeyBoard of its lines
   // nullptr: the button appends its line at once (keyword, the clipboard wait).
   MakeDialog dialog;

@@ -5,6 +5,7 @@
 
 #include "model/Catalogue.h"
 #include "ui/Common.h"
+#include "ui/StoredTexts.h"
 
 namespace quenvale::ui {
 
@@ -19,12 +20,17 @@ QVariant ScriptModel::data(const QModelIndex& index, int role) const {
   const model::ScriptLine* line = lineAt(index.row());
   if (!line) return {};
   if (index.column() == 0) return ToQString(line->caption());
-  return ToQString(line->columnOrEmpty(index.column() - 1));
+  const int column = index.column() - 1;
+  const std::string_view text = line->columnOrEmpty(column);
+  // The list shows a stored click kind or mark in the interface's language;
+  // an edit starts from the stored text.
+  const bool named = column == model::lvButton || column == model::lvTitle;
+  return role == Qt::DisplayRole && named ? ShownName(text) : ToQString(text);
 }
 
 QVariant ScriptModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kListColumns) return {};
-  return ToQString(model::kListCaptions[static_cast<std::size_t>(section)]);
+  return ShownName(model::kListCaptions[static_cast<std::size_t>(section)]);
 }
 
 Qt::ItemFlags ScriptModel::flags(const QModelIndex& index) const {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "ui/StoredTexts.h"
 #include "ui/main/ScriptModel.h"
 
 namespace quenvale::ui {
@@ -32,7 +33,7 @@ struct TabRuns::Entry final : run::RunObserver {
     runner.reset();
   }
   void runProgress(const std::string& text) override {
-    if (owner->progress_) owner->progress_(QString::fromStdString(text));
+    if (owner->progress_) owner->progress_(ShownProgress(text));
   }
   void runEnded(run::RunEnd end, const run::RunFailure* failure) override {
     ended = true;  // no longer active, although its worker is still returning

@@ -25,16 +25,16 @@ namespace quenvale::ui {
 
 namespace {
 namespace text {
-const QString kCaption = QStringLiteral("Thông tin");
-const QString kAbout = QStringLiteral("About");
-const QString kVersion = QStringLiteral("Phiên bản:");
-const QString kLicence = QStringLiteral("Giấy phép:");
-const QString kLicenceValue = QStringLiteral("GNU GPL phiên bản 3 trở lên");
-const QString kContact = QStringLiteral("Liên hệ:");
-const QString kNoContact = QStringLiteral("chưa có trang liên hệ");
-const QString kNoGuide = QStringLiteral("Không tìm thấy hướng dẫn sử dụng ở %1");
-const QString kGuideNotOpened =
-    QStringLiteral("Không có chương trình nào mở được hướng dẫn sử dụng (%2).\n\nTệp hướng dẫn ở:\n%1");
+constexpr Tr kCaption = TrText("Form_AboutMe", "Thông tin");
+constexpr Tr kAbout = TrText("Form_AboutMe", "About");
+constexpr Tr kVersion = TrText("Form_AboutMe", "Phiên bản:");
+constexpr Tr kLicence = TrText("Form_AboutMe", "Giấy phép:");
+constexpr Tr kLicenceValue = TrText("Form_AboutMe", "GNU GPL phiên bản 3 trở lên");
+constexpr Tr kContact = TrText("Form_AboutMe", "Liên hệ:");
+constexpr Tr kNoContact = TrText("Form_AboutMe", "chưa có trang liên hệ");
+constexpr Tr kNoGuide = TrText("Form_AboutMe", "Không tìm thấy hướng dẫn sử dụng ở %1");
+constexpr Tr kGuideNotOpened =
+    TrText("Form_AboutMe", "Không có chương trình nào mở được hướng dẫn sử dụng (%2).\n\nTệp hướng dẫn ở:\n%1");
 }  // namespace text
 
 const QString kGuideName = QStringLiteral("huong-dan-su-dung.html");
@@ -145,10 +145,8 @@ void TForm_AboutMe::Label8Click() {
 void TForm_AboutMe::showEvent(QShowEvent* event) {
   FormShow();
   adjustSize();
-  if (const QWidget* owner = parentWidget()) {
-    move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-  }
   QDialog::showEvent(event);
+  CentreOnParent(this);
 }
 
 QString UserGuidePath(const QString& programDir) {

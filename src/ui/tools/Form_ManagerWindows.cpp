@@ -26,16 +26,16 @@ namespace quenvale::ui {
 namespace {
 
 namespace form_texts {
-const QString kCaption = QStringLiteral("Quản lý chương trình");
-const QString kRenameTab = QStringLiteral("Đổi tên cửa sổ");
-const QString kHideShowTab = QStringLiteral("Ẩn/Hiện Chương Trình");
-const QString kRefresh = QStringLiteral("Làm mới");
-const QString kHide = QStringLiteral("Ẩn =>");
-const QString kShow = QStringLiteral("<= Hiện");
+constexpr Tr kCaption = TrText("Form_ManagerWindows", "Quản lý chương trình");
+constexpr Tr kRenameTab = TrText("Form_ManagerWindows", "Đổi tên cửa sổ");
+constexpr Tr kHideShowTab = TrText("Form_ManagerWindows", "Ẩn/Hiện Chương Trình");
+constexpr Tr kRefresh = TrText("Form_ManagerWindows", "Làm mới");
+constexpr Tr kHide = TrText("Form_ManagerWindows", "Ẩn =>");
+constexpr Tr kShow = TrText("Form_ManagerWindows", "<= Hiện");
 // Names of the lists for screen readers.
-const QString kVisibleList = QStringLiteral("Chương trình đang hiện");
-const QString kHiddenList = QStringLiteral("Chương trình đang ẩn");
-const QString kHiddenListFull = QStringLiteral("Danh sách chương trình ẩn đã đầy (%1 chương trình).");
+constexpr Tr kVisibleList = TrText("Form_ManagerWindows", "Chương trình đang hiện");
+constexpr Tr kHiddenList = TrText("Form_ManagerWindows", "Chương trình đang ẩn");
+constexpr Tr kHiddenListFull = TrText("Form_ManagerWindows", "Danh sách chương trình ẩn đã đầy (%1 chương trình).");
 }  // namespace form_texts
 
 const QString kListStyle = QStringLiteral("background-color: white; color: black;");
@@ -170,6 +170,7 @@ void TForm_ManagerWindow::showEvent(QShowEvent* event) {
   // Windows come and go between two openings.
   if (!event->spontaneous()) Refresh();
   QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnParent(this);
 }
 
 void TForm_ManagerWindow::sizeForTab(int index) {

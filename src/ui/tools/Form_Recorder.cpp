@@ -19,14 +19,14 @@ namespace quenvale::ui {
 namespace {
 
 namespace form_texts {
-const QString kCaption = QStringLiteral("Ghi lại hành động chuột");
-const QString kStart = QStringLiteral("Bắt đầu");
-const QString kStop = QStringLiteral("Kết thúc");
-const QString kRecorded = QStringLiteral("Đã ghi: ");
-const QString kPositions = QStringLiteral("%1 vị trí");
+constexpr Tr kCaption = TrText("Form_Recorder", "Ghi lại hành động chuột");
+constexpr Tr kStart = TrText("Form_Recorder", "Bắt đầu");
+constexpr Tr kStop = TrText("Form_Recorder", "Kết thúc");
+constexpr Tr kRecorded = TrText("Form_Recorder", "Đã ghi: ");
+constexpr Tr kPositions = TrText("Form_Recorder", "%1 vị trí");
 // The two failures keep the texts users know from the hook library.
-const QString kNoHookFacility = QStringLiteral("Error Load Library");
-const QString kNoHook = QStringLiteral("No Hook availible");
+constexpr Tr kNoHookFacility = TrText("Form_Recorder", "Error Load Library");
+constexpr Tr kNoHook = TrText("Form_Recorder", "No Hook availible");
 }  // namespace form_texts
 
 // The recorded line: a click in capture mode at the screen point.
@@ -84,6 +84,16 @@ void TForm_Record::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+void TForm_Record::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  rememberFrame();
+}
+
+void TForm_Record::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  rememberFrame();
+}
+
 void TForm_Record::FormActivate() {
   host_.stepAside(true);
   move(0, 0);
@@ -103,6 +113,7 @@ void TForm_Record::chayClick() {
     return;
   }
   target_ = host_.activeScriptId();
+  rememberFrame();
   const std::uint64_t session = ++session_;
   platform::Clock& clock = services_.clock;
   // Runs on the backend's thread: it only posts, so stop() never waits on it.
@@ -135,6 +146,7 @@ void TForm_Record::ketthucClick() {
 
 void TForm_Record::stopRecording() {
   if (!recording_) return;
+  rememberFrame();
   services_.mouseHook.stop();
   recording_ = false;
   setStayOnTop(false);
@@ -155,14 +167,21 @@ void TForm_Record::RecordMouseEvent(std::uint64_t session, platform::MouseButton
   showCount();
 }
 
-bool TForm_Record::onOwnWindow(platform::Point screen) const {
-  if (!isVisible()) return false;
+// A press reaches the window only after the hook has handed it over, and the
+// press on "Kết thúc" or the close box may come once the window has closed:
+// it is judged by where the window was, not by whether it still shows.
+bool TForm_Record::onOwnWindow(platform::Point screen) {
+  rememberFrame();
+  return frame_.contains(QPoint(screen.x, screen.y));
+}
+
+void TForm_Record::rememberFrame() {
+  if (!isVisible()) return;
   // The hook speaks in device pixels; Qt's geometry is in its own units.
   const qreal ratio = devicePixelRatioF();
   const QRect frame = frameGeometry();
-  const QRect pixels(qRound(frame.x() * ratio), qRound(frame.y() * ratio), qRound(frame.width() * ratio),
-                     qRound(frame.height() * ratio));
-  return pixels.contains(QPoint(screen.x, screen.y));
+  frame_ = QRect(qRound(frame.x() * ratio), qRound(frame.y() * ratio), qRound(frame.width() * ratio),
+                 qRound(frame.height() * ratio));
 }
 
 void TForm_Record::appendToRecordedScript(const platform::Point& screen, platform::MouseButton button,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <cstdint>
 
 #include "platform/Types.h"
@@ -47,6 +48,8 @@ class TForm_Record final : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // Every way the window closes ends here: the hook never outlives it.
   void done(int result) override;
 
@@ -57,7 +60,9 @@ class TForm_Record final : public QDialog {
   // the hook saw it.
   void RecordMouseEvent(std::uint64_t session, platform::MouseButton button, platform::Point screen,
                         std::uint32_t tick);
-  bool onOwnWindow(platform::Point screen) const;
+  bool onOwnWindow(platform::Point screen);
+  // Notes where the window is on the screen, while it shows.
+  void rememberFrame();
   void appendToRecordedScript(const platform::Point& screen, platform::MouseButton button, std::uint32_t wait);
   void showCount();
   void setStayOnTop(bool onTop);
@@ -69,6 +74,9 @@ class TForm_Record final : public QDialog {
   // Numbers the recordings, so a press reported late goes to its own.
   std::uint64_t session_ = 0;
   std::uint32_t lastClick_ = 0;
+  // The window's frame in device pixels when it last showed: a press the
+  // hook saw on it may be handed over once it has closed.
+  QRect frame_;
   int count_ = 0;
 };
 

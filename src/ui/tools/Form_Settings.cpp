@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "model/Error.h"
 #include "ui/AppServices.h"
@@ -25,22 +26,26 @@ namespace quenvale::ui {
 namespace {
 
 namespace form_texts {
-const QString kCaption = QStringLiteral("Cài đặt");
-const QString kHotKeysGroup = QStringLiteral("Phím tắt");
-const QString kStyleGroup = QStringLiteral("Giao diện");
-const QString kOtherGroup = QStringLiteral("Khác");
-const QString kHotKeyLabels[config::kHotKeyCount] = {QStringLiteral("Phím tắt lấy tọa độ: "),
-                                                     QStringLiteral("Phím tắt chạy kịch bản: "),
-                                                     QStringLiteral("Phím tắt dừng kịch bản: ")};
-const QString kStyleLabel = QStringLiteral("Chọn giao diện: ");
-const QString kMinimize = QStringLiteral("Thu nhỏ Quenvale khi chạy kịch bản");
-const QString kActivate = QStringLiteral("Hiện cửa sổ đầu tiên trong kịch bản trước khi chạy");
-const QString kClear = QStringLiteral("Xóa hết kịch bản trước khi mở kịch bản mới");
-const QString kSave = QStringLiteral("Lưu lại");
-const QString kDefaults = QStringLiteral("Mặc định");
-const QString kNotRegistered = QStringLiteral("Không đăng ký được %1");
-const QString kStyleNotFound = QStringLiteral("Style '%1' not found");
-const QString kReservedKey = QStringLiteral("Không dùng được %1 làm phím tắt: mọi chương trình đều cần phím này.");
+constexpr Tr kCaption = TrText("Form_Settings", "Cài đặt");
+constexpr Tr kHotKeysGroup = TrText("Form_Settings", "Phím tắt");
+constexpr Tr kStyleGroup = TrText("Form_Settings", "Giao diện");
+constexpr Tr kOtherGroup = TrText("Form_Settings", "Khác");
+constexpr Tr kHotKeyLabels[config::kHotKeyCount] = {TrText("Form_Settings", "Phím tắt lấy tọa độ: "),
+                                                   TrText("Form_Settings", "Phím tắt chạy kịch bản: "),
+                                                   TrText("Form_Settings", "Phím tắt dừng kịch bản: ")};
+constexpr Tr kLanguageLabel = TrText("Form_Settings", "Ngôn ngữ: ");
+// The choices of cbbLanguage: the locale's, then each catalogue by its own name.
+constexpr Tr kLanguageOfSystem = TrText("Form_Settings", "Theo hệ thống");
+constexpr Tr kLanguageNote = TrText("Form_Settings", "(có hiệu lực khi mở lại Quenvale)");
+constexpr Tr kStyleLabel = TrText("Form_Settings", "Chọn giao diện: ");
+constexpr Tr kMinimize = TrText("Form_Settings", "Thu nhỏ Quenvale khi chạy kịch bản");
+constexpr Tr kActivate = TrText("Form_Settings", "Hiện cửa sổ đầu tiên trong kịch bản trước khi chạy");
+constexpr Tr kClear = TrText("Form_Settings", "Xóa hết kịch bản trước khi mở kịch bản mới");
+constexpr Tr kSave = TrText("Form_Settings", "Lưu lại");
+constexpr Tr kDefaults = TrText("Form_Settings", "Mặc định");
+constexpr Tr kNotRegistered = TrText("Form_Settings", "Không đăng ký được %1");
+constexpr Tr kStyleNotFound = TrText("Form_Settings", "Style '%1' not found");
+constexpr Tr kReservedKey = TrText("Form_Settings", "Không dùng được %1 làm phím tắt: mọi chương trình đều cần phím này.");
 }  // namespace form_texts
 
 const QString kDefaultStyle = ToQString(config::kDefaultTheme);
@@ -117,12 +122,29 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
   HotKey3 = boxes_[2];
 
   auto* styleGroup = new QGroupBox(form_texts::kStyleGroup, this);
-  auto* styleRow = new QHBoxLayout(styleGroup);
+  auto* styleRow = new QHBoxLayout;
   styleRow->addWidget(new QLabel(form_texts::kStyleLabel, styleGroup));
   ComboBox1 = new QComboBox(styleGroup);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setEditable(false);
   styleRow->addWidget(ComboBox1, 1);
+  auto* languageRow = new QHBoxLayout;
+  auto* languageLabel = new QLabel(form_texts::kLanguageLabel, styleGroup);
+  cbbLanguage = new QComboBox(styleGroup);
+  cbbLanguage->setObjectName(QStringLiteral("cbbLanguage"));
+  cbbLanguage->addItem(form_texts::kLanguageOfSystem, QString());
+  // Each language in its own words, whatever the interface's.
+  cbbLanguage->addItem(QStringLiteral("Tiếng Việt"), ToQString(config::kLanguageVietnamese));
+  cbbLanguage->addItem(QStringLiteral("English"), ToQString(config::kLanguageEnglish));
+  languageLabel->setBuddy(cbbLanguage);
+  languageRow->addWidget(languageLabel);
+  languageRow->addWidget(cbbLanguage, 1);
+  auto* styleColumn = new QVBoxLayout;
+  styleColumn->addLayout(styleRow);
+  styleColumn->addLayout(languageRow);
+  styleColumn->addWidget(new QLabel(form_texts::kLanguageNote, styleGroup));
+
+  styleGroup->setLayout(styleColumn);
 
   auto* otherGroup = new QGroupBox(form_texts::kOtherGroup, this);
   auto* otherColumn = new QVBoxLayout(otherGroup);
@@ -179,6 +201,7 @@ void TForm_Setting::showEvent(QShowEvent* event) {
     FormActivate();
   }
   QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnParent(this);
 }
 
 void TForm_Setting::hideEvent(QHideEvent* event) {
@@ -205,6 +228,7 @@ void TForm_Setting::FormActivate() {
     CheckBox2->setChecked(s->activate);
     CheckBox3->setChecked(s->clear);
     selectStyle(QString::fromStdString(s->theme));
+    cbbLanguage->setCurrentIndex(std::max(0, cbbLanguage->findData(ToQString(s->language))));
   }
   lblHotKeyNote->hide();
   showRegistration();
@@ -224,6 +248,7 @@ void TForm_Setting::Button1Click() {
   CheckBox1->setChecked(true);
   CheckBox2->setChecked(false);
   CheckBox3->setChecked(false);
+  cbbLanguage->setCurrentIndex(0);
   for (int i = 0; i < config::kHotKeyCount; ++i) boxes_[i]->setShortCut(config::Settings::DefaultHotKey(i));
 }
 
@@ -234,6 +259,7 @@ config::Settings TForm_Setting::fromControls() const {
   s.activate = CheckBox2->isChecked();
   s.clear = CheckBox3->isChecked();
   s.theme = ComboBox1->currentText().toStdString();
+  s.language = cbbLanguage->currentData().toString().toStdString();
   return s;
 }
 

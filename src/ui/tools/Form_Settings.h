@@ -55,6 +55,7 @@ class TForm_Setting final : public QDialog {
   HotKeyEdit* HotKey2;
   HotKeyEdit* HotKey3;
   QComboBox* ComboBox1;
+  QComboBox* cbbLanguage;  // the interface's language, taken at the next start
   QCheckBox* CheckBox1;
   QCheckBox* CheckBox2;
   QCheckBox* CheckBox3;

@@ -1,6 +1,7 @@
 #include "ui/tools/HotKeyEdit.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <array>
 #include <utility>
 
@@ -144,6 +145,10 @@ void HotKeyEdit::setShortCut(ShortCut shortCut) {
   const QKeyCombination combination = QtFromShortCut(shortCut);
   // Setting the sequence also ends a recording, so the next press starts anew.
   setKeySequence(combination == QKeyCombination() ? QKeySequence() : QKeySequence(combination));
+  // Shown as the menu and config.ini write it ("Shift+Ctrl+F9"), not in Qt's
+  // own order ("Ctrl+Shift+F9"). Each press ends here, after the base class
+  // has shown its text.
+  if (auto* shown = findChild<QLineEdit*>()) shown->setText(QString::fromStdString(config::ShortCutToText(shortCut)));
 }
 
 void HotKeyEdit::keyPressEvent(QKeyEvent* event) {
@@ -170,6 +175,11 @@ void HotKeyEdit::keyPressEvent(QKeyEvent* event) {
   const ShortCut pressed = ShortCutFromQt(recorded[0]);
   setShortCut(pressed != 0 ? pressed : before);
   if (value_ != before) emit changedByUser();
+}
+
+void HotKeyEdit::timerEvent(QTimerEvent* event) {
+  QKeySequenceEdit::timerEvent(event);
+  setShortCut(value_);
 }
 
 void HotKeyEdit::focusOutEvent(QFocusEvent* event) {

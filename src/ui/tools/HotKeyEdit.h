@@ -24,7 +24,7 @@ class HotKeyEdit final : public QKeySequenceEdit {
   explicit HotKeyEdit(QWidget* parent = nullptr);
 
   config::ShortCut shortCut() const noexcept { return value_; }
-  // Shows `shortCut` without emitting changedByUser.
+  // Shows `shortCut`, in the notation of config.ini, without emitting changedByUser.
   void setShortCut(config::ShortCut shortCut);
 
  signals:
@@ -37,6 +37,9 @@ class HotKeyEdit final : public QKeySequenceEdit {
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // The base class ends a recording of modifiers alone a second after their
+  // release, showing its own text.
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   config::ShortCut value_ = 0;

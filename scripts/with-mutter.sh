@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs a command beside a fresh headless GNOME compositor (mutter) in a D-Bus
+# session of its own, with PipeWire (the screen-cast streams of mutter's
+# remote-desktop service need it), then takes it all down again. Several of
+# these can run side by side.
+#   scripts/with-mutter.sh [--size WxH] COMMAND [ARGS...]
+# The command gets WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, a private
+# XDG_RUNTIME_DIR, XDG_CURRENT_DESKTOP=GNOME, and no DISPLAY.
+set -euo pipefail
+
+size=1280x800
+if [[ ${1:-} != --inside ]]; then
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      --size) size="$2"; shift 2 ;;
+      --) shift; break ;;
+      *) break ;;
+    esac
+  done
+  [[ $# -gt 0 ]] || { echo "usage: $0 [--size WxH] COMMAND [ARGS...]" >&2; exit 2; }
+  for program in mutter dbus-run-session pipewire wireplumber; do
+    command -v "$program" >/dev/null || { echo "$0: $program is not installed (run scripts/setup.sh)" >&2; exit 1; }
+  done
+  exec dbus-run-session -- "$0" --inside "$size" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+fi
+shift
+size=$1
+shift
+
+work=$(mktemp -d /tmp/quenvale-mutter.XXXXXX)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export HOME=${HOME:-$work}
+export XDG_CURRENT_DESKTOP=GNOME
+unset DISPLAY WAYLAND_SOCKET WAYLAND_DISPLAY
+
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pipewire >"$work/pipewire.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]] && break; sleep 0.05; done
+wireplumber >"$work/wireplumber.log" 2>&1 &
+pids+=($!)
+mutter --headless --wayland --no-x11 --virtual-monitor "$size" >"$work/mutter.log" 2>&1 &
+mutter_pid=$!
+pids=("$mutter_pid" "${pids[@]}")
+
+ready=
+for _ in $(seq 1 400); do
+  if [[ -S $XDG_RUNTIME_DIR/wayland-0 ]] &&
+    dbus-send --session --print-reply --dest=org.gnome.Mutter.RemoteDesktop /org/gnome/Mutter/RemoteDesktop \
+      org.freedesktop.DBus.Properties.Get string:org.gnome.Mutter.RemoteDesktop string:Version >/dev/null 2>&1; then
+    ready=1
+    break
+  fi
+  kill -0 "$mutter_pid" 2>/dev/null || break
+  sleep 0.05
+done
+[[ -n $ready ]] || { echo "$0: mutter failed to start:" >&2; cat "$work/mutter.log" >&2; exit 1; }
+
+export WAYLAND_DISPLAY=wayland-0
+export QUENVALE_MUTTER_LOG=$work/mutter.log
+set +e
+"$@"
+status=$?
+set -e
+exit $status

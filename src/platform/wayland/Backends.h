@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/wayland/Connection.h"
+#include "platform/wayland/WaylandBackend.h"
+
+namespace quenvale::platform::wayland {
+
+// "Not given" for a position or size of the automation library.
+inline constexpr int kDefault = -2147483647;
+
+// The backend for wlroots compositors (and any other offering no more).
+std::unique_ptr<WaylandBackend> OpenWlroots(std::unique_ptr<Connection> c, const WaylandOptions& options);
+// The backend for GNOME: its remote-desktop service for keys and pointer.
+std::unique_ptr<WaylandBackend> OpenGnome(std::unique_ptr<Connection> c, const WaylandOptions& options);
+
+bool IsGnome(const Connection& c);
+// The desktop as messages name it.
+std::string DesktopNameOf(const Connection& c, bool sway);
+// A button name of the automation library as a linux/input-event-codes.h code.
+std::optional<std::uint32_t> ButtonOf(std::string_view name);
+
+}  // namespace quenvale::platform::wayland
