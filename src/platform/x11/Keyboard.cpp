@@ -814,8 +814,12 @@ class Typist::MapReads {
 
 // --- Typist ---
 
+// The keys let go before this typing (earlier lines) are no concern of the
+// methods' watch, which starts with the line: waiting for one of them to
+// pass would wait out the limit, and the watch would then take the program
+// for one that does not use the method and stop pacing the line.
 Typist::Typist(Connection& c, HeldInput& held, SpareKeys& spares)
-    : c_(c), d_(c.display()), held_(held), spares_(spares) {}
+    : c_(c), d_(c.display()), held_(held), spares_(spares), passedAt_(held.releases()) {}
 
 Typist::~Typist() = default;
 
