@@ -5,7 +5,8 @@
 # these can run side by side.
 #   scripts/with-mutter.sh [--size WxH] COMMAND [ARGS...]
 # The command gets WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, a private
-# XDG_RUNTIME_DIR, XDG_CURRENT_DESKTOP=GNOME, and no DISPLAY.
+# XDG_RUNTIME_DIR, XDG_CURRENT_DESKTOP=GNOME, QUENVALE_MUTTER_PID (to take mutter
+# away) and no DISPLAY.
 set -euo pipefail
 
 size=1280x800
@@ -66,7 +67,7 @@ done
 [[ -n $ready ]] || { echo "$0: mutter failed to start:" >&2; cat "$work/mutter.log" >&2; exit 1; }
 
 export WAYLAND_DISPLAY=wayland-0
-export QUENVALE_MUTTER_LOG=$work/mutter.log
+export QUENVALE_MUTTER_LOG=$work/mutter.log QUENVALE_MUTTER_PID=$mutter_pid
 set +e
 "$@"
 status=$?

@@ -5,8 +5,8 @@
 # command itself runs as the caller and reaches sway by the socket's full path.
 # Several of these can run side by side.
 #   scripts/with-sway.sh [--size WxH] COMMAND [ARGS...]
-# The command gets WAYLAND_DISPLAY (an absolute path), SWAYSOCK and a private
-# XDG_RUNTIME_DIR, and no DISPLAY.
+# The command gets WAYLAND_DISPLAY (an absolute path), SWAYSOCK, a private
+# XDG_RUNTIME_DIR, QUENVALE_SWAY_PID (to take sway away) and no DISPLAY.
 set -euo pipefail
 
 size=1280x800
@@ -73,7 +73,7 @@ done
 [[ ${#as_user[@]} -eq 0 ]] || chmod 711 "$runtime"
 
 export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc XDG_RUNTIME_DIR=$client_runtime
-export QUENVALE_SWAY_LOG=$work/sway.log
+export QUENVALE_SWAY_LOG=$work/sway.log QUENVALE_SWAY_PID=$sway_pid
 unset DISPLAY WAYLAND_SOCKET
 set +e
 "$@"

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -190,20 +191,47 @@ QString InstanceFolder() {
   return QDir::tempPath() + QStringLiteral("/quenvale-") + QString::number(::getuid());
 }
 
+namespace {
+void ReplaceUnsafe(QString& part) {
+  for (QChar& c : part) {
+    if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-')) {
+      c = QLatin1Char('_');
+    }
+  }
+}
+}  // namespace
+
 QString InstanceKey(const QString& display) {
   QString name = display;
   if (name.startsWith(QStringLiteral("unix:"))) name.remove(0, 4);
   const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
   QString host = colon < 0 ? name : name.left(colon);
   QString number = colon < 0 ? QString() : name.mid(colon + 1).section(QLatin1Char('.'), 0, 0);
-  for (QString* part : {&host, &number}) {
-    for (QChar& c : *part) {
-      if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-')) {
-        c = QLatin1Char('_');
-      }
+  ReplaceUnsafe(host);
+  ReplaceUnsafe(number);
+  return host.isEmpty() ? QStringLiteral("x11-") + number : QStringLiteral("x11-%1-%2").arg(host, number);
+}
+
+QString WaylandInstanceKey(const QString& waylandDisplay, const QString& runtimeDir) {
+  // libwayland's own default.
+  QString name = waylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : waylandDisplay;
+  if (QDir::isAbsolutePath(name)) {
+    name = QDir::cleanPath(name);
+    const QString runtime = QDir::cleanPath(runtimeDir);
+    if (!runtimeDir.isEmpty() && name.startsWith(runtime + QLatin1Char('/')) &&
+        !name.mid(runtime.size() + 1).contains(QLatin1Char('/'))) {
+      name = name.mid(runtime.size() + 1);
     }
   }
-  return host.isEmpty() ? QStringLiteral("x11-") + number : QStringLiteral("x11-%1-%2").arg(host, number);
+  // A socket elsewhere: its name and a digest of its path, which would not
+  // fit in a socket's name of our own.
+  QString key = name.section(QLatin1Char('/'), -1);
+  ReplaceUnsafe(key);
+  if (name.contains(QLatin1Char('/'))) {
+    key += QLatin1Char('-') +
+           QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+  }
+  return QStringLiteral("wl-") + key;
 }
 
 }  // namespace quenvale::app

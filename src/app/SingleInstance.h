@@ -55,4 +55,9 @@ QString InstanceFolder();
 // ":0.1" and "unix:0" are one display, "host:10" another.
 QString InstanceKey(const QString& display);
 
+// The same for a Wayland compositor, as WAYLAND_DISPLAY names it: a name
+// in `runtimeDir` ($XDG_RUNTIME_DIR) or an absolute path; "wayland-1" and
+// "<runtimeDir>/wayland-1" are one compositor.
+QString WaylandInstanceKey(const QString& waylandDisplay, const QString& runtimeDir);
+
 }  // namespace quenvale::app

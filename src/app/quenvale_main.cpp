@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,14 +56,15 @@ constexpr std::string_view kHelp =
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
-    "The standard options of Qt (-display DISPLAY, -style STYLE, ...) work as well. The window\n"
-    "uses Qt's X11 platform, through XWayland in a Wayland session, unless QT_QPA_PLATFORM or\n"
-    "-platform says otherwise.\n"
+    "The standard options of Qt (-display DISPLAY, -style STYLE, ...) work as well. With\n"
+    "WAYLAND_DISPLAY set the window and the automation use that Wayland desktop\n"
+    "(QUENVALE_BACKEND=x11 keeps X11, through XWayland), unless QT_QPA_PLATFORM or -platform\n"
+    "says otherwise.\n"
     "\n"
     "Exit status:\n"
     " 0  the window was closed, or the running window took the files\n"
-    " 1  the X display could not be opened, or it went away (unsaved scripts are\n"
-    "    kept as on a signal)\n"
+    " 1  the X display or the Wayland desktop could not be opened, or it went away\n"
+    "    (unsaved scripts are kept as on a signal)\n"
     " 2  a mistake on the command line\n"
     " 128+N  ended by signal N (SIGHUP, SIGINT, SIGQUIT or SIGTERM): runs stopped, held keys\n"
     "        released, nothing asked\n"
@@ -70,6 +74,20 @@ constexpr std::string_view kHelp =
 // What the program does when something ends it with exit() while the window
 // is up (Qt does when its connection breaks); empty otherwise.
 std::function<void()> gAtExit;
+
+// What the program does when Qt's Wayland platform says its connection
+// broke, just before it ends the process; empty otherwise.
+std::function<void()> gQtLostWayland;
+QtMessageHandler gQtMessages = nullptr;
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // Qt 6's words; ours say it once the scripts are kept.
+  if (gQtLostWayland && text.startsWith(QLatin1String("The Wayland connection "))) {
+    gQtLostWayland();
+    return;
+  }
+  if (gQtMessages != nullptr) gQtMessages(type, context, text);
+}
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "quenvale: %s\nTry 'quenvale --help' for more information.\n", message.c_str());
@@ -105,6 +123,7 @@ int main(int argc, char** argv) {
   if (line.version) {
     std::printf("quenvale (Quenvale) %.*s\n", static_cast<int>(quenvale::kVersion.size()),
                 quenvale::kVersion.data());
+    std::fwrite(quenvale::kCopyright.data(), 1, quenvale::kCopyright.size(), stdout);
     return 0;
   }
 #if !defined(QUENVALE_HAVE_X11) && !defined(QUENVALE_HAVE_WAYLAND)
@@ -143,6 +162,7 @@ int main(int argc, char** argv) {
   const app::WindowPlatform platformChoice = app::ChooseWindowPlatform(line, app::ProcessEnvironment, desktop);
   QtArguments qtArguments(argv[0], line.qtOptions, platformChoice.qtArguments);
   QApplication application(qtArguments.argc, qtArguments.pointers.data());
+  gQtMessages = qInstallMessageHandler(OnQtMessage);
   // Qt's X11 platform replaced our Xlib handlers for the whole process:
   // theirs end the program from any thread when a connection breaks.
 #ifdef QUENVALE_HAVE_X11
@@ -160,8 +180,13 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<app::InstanceServer> instance;
   if (!line.newInstance) {
-    app::InstanceClaim claim =
-        app::ClaimInstance(app::InstanceFolder(), app::InstanceKey(qEnvironmentVariable("DISPLAY")), paths);
+    // One window per desktop it drives: a window under XWayland that
+    // drives the compositor shares that compositor's key.
+    const QString key = desktop == app::DesktopKind::Wayland
+                            ? app::WaylandInstanceKey(qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                                      qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                            : app::InstanceKey(qEnvironmentVariable("DISPLAY"));
+    app::InstanceClaim claim = app::ClaimInstance(app::InstanceFolder(), key, paths);
     if (claim.role == app::InstanceRole::HandedOver) return 0;
     if (claim.role == app::InstanceRole::Alone) {
       std::fprintf(stderr, "quenvale: %s; this window runs on its own\n", claim.problem.toLocal8Bit().constData());
@@ -207,13 +232,22 @@ int main(int argc, char** argv) {
   }
 
   // Each script with unsaved changes is kept as it stands, once, instead of
-  // being asked about (on the window's thread).
+  // being asked about (on the window's thread). Another thread that asks
+  // for it can wait until it is done.
   std::atomic<bool> kept{false};
-  const auto keepUnsaved = [&mainForm, &kept, unsaved = configDir + "/unsaved"] {
+  std::mutex keeping;
+  std::condition_variable keptAll;
+  bool keptDone = false;
+  const auto keepUnsaved = [&mainForm, &kept, &keeping, &keptAll, &keptDone, unsaved = configDir + "/unsaved"] {
     if (kept.exchange(true)) return;
     for (const QString& said : mainForm.keepUnsavedCopies(unsaved)) {
       std::fprintf(stderr, "quenvale: %s\n", said.toLocal8Bit().constData());
     }
+    {
+      std::lock_guard lock(keeping);
+      keptDone = true;
+    }
+    keptAll.notify_all();
   };
 
   // A termination signal stops every run at once and leaves every event
@@ -238,8 +272,9 @@ int main(int argc, char** argv) {
   // Qt may see it first and end the program itself: then the same is done
   // on the way out, before Qt's own objects go.
   const std::string lost = backend->lostMessage();
-  const auto endAfterLoss = [keepUnsaved, lost] {
-    std::fprintf(stderr, "quenvale: %s\n", lost.c_str());
+  std::atomic<bool> lostSaid{false};
+  const auto endAfterLoss = [keepUnsaved, lost, &lostSaid] {
+    if (!lostSaid.exchange(true)) std::fprintf(stderr, "quenvale: %s\n", lost.c_str());
     keepUnsaved();
   };
   backend->setDisplayLostHandler([&mainForm, endAfterLoss] {
@@ -257,12 +292,27 @@ int main(int argc, char** argv) {
     mainForm.requestStopAll();
     endAfterLoss();
   };
+  // Qt's Wayland platform ends the process from the thread that saw the
+  // compositor go, without exit handlers: the scripts are kept first, on the
+  // window's thread, which that thread waits for (not for ever: the window's
+  // thread may be stuck on Qt's side).
+  gQtLostWayland = [&mainForm, endAfterLoss, &keeping, &keptAll, &keptDone] {
+    mainForm.requestStopAll();
+    if (QThread::currentThread() == qApp->thread()) {
+      endAfterLoss();
+      return;
+    }
+    QMetaObject::invokeMethod(qApp, [endAfterLoss] { endAfterLoss(); }, Qt::QueuedConnection);
+    std::unique_lock lock(keeping);
+    keptAll.wait_for(lock, std::chrono::seconds(5), [&keptDone] { return keptDone; });
+  };
   std::atexit([] {
     if (gAtExit) gAtExit();
   });
 
   const int status = QApplication::exec();
   gAtExit = nullptr;
+  gQtLostWayland = nullptr;
   backend->setDisplayLostHandler(nullptr);
   terminationSignals.stopWatching();  // no signal reaches the window once it is going
   return status;

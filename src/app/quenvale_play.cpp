@@ -43,7 +43,22 @@ namespace {
 
 constexpr std::string_view kProgram = "quenvale-play";
 
-constexpr std::string_view kUsage =
+// The player speaks the window's language: English when the locale names
+// it (config::ChooseLanguage's rule), else Vietnamese. Set first in main.
+bool english = false;
+
+// The text in the chosen language.
+std::string_view Say(std::string_view inEnglish, std::string_view inVietnamese) {
+  return english ? inEnglish : inVietnamese;
+}
+std::string_view Say(const char* inEnglish, const char* inVietnamese) {
+  return english ? inEnglish : inVietnamese;
+}
+std::string Say(const std::string& inEnglish, const std::string& inVietnamese) {
+  return english ? inEnglish : inVietnamese;
+}
+
+constexpr std::string_view kUsageEnglish =
     "Usage: quenvale-play [OPTION]... SCRIPT\n"
     "  or:  quenvale-play --list SCRIPT\n"
     "  or:  quenvale-play --save-as OUT SCRIPT\n"
@@ -77,6 +92,39 @@ constexpr std::string_view kUsage =
     "the X display), else the X display DISPLAY names. See quenvale-play(1) for the\n"
     "dry-run transcript.\n";
 
+constexpr std::string_view kUsageVietnamese =
+    "Cách dùng: quenvale-play [TÙY CHỌN]... KỊCH BẢN\n"
+    "     hoặc: quenvale-play --list KỊCH BẢN\n"
+    "     hoặc: quenvale-play --save-as TỆP_GHI KỊCH BẢN\n"
+    "Chạy một kịch bản Quenvale trên màn hình hiện tại, hoặc liệt kê hay ghi lại nó.\n"
+    "\n"
+    "      --repeat N          chạy N lần (mặc định 1)\n"
+    "      --forever           chạy mãi cho đến khi bị dừng\n"
+    "      --interval MS       chờ MS mili giây sau mỗi lượt (mặc định 100)\n"
+    "      --lines ĐẦU-CUỐI    chỉ chạy các dòng từ ĐẦU đến CUỐI (đếm từ 1, kể cả hai dòng đó)\n"
+    "      --dry-run           không động vào gì: in ra mọi lệnh gọi kịch bản sẽ làm\n"
+    "      --list              in mỗi dòng của KỊCH BẢN thành một mảng JSON:\n"
+    "                          số dòng, rồi từng cột\n"
+    "      --save-as TỆP_GHI   đọc KỊCH BẢN rồi ghi nó vào TỆP_GHI\n"
+    "  -h, --help              hiện trợ giúp này rồi thoát\n"
+    "      --version           hiện thông tin phiên bản rồi thoát\n"
+    "\n"
+    "Ctrl+C, SIGTERM, SIGHUP hoặc SIGQUIT dừng lượt chạy ngay và nhả các phím, nút\n"
+    "đang giữ. Văn bản kịch bản đặt vào bộ nhớ tạm vẫn còn sau khi kết thúc: trình\n"
+    "quản lý bộ nhớ tạm giữ nó, hoặc khi không có, một tiến trình nền giữ nó cho đến\n"
+    "khi một chương trình khác lấy bộ nhớ tạm.\n"
+    "\n"
+    "Trạng thái thoát:\n"
+    "   0  xong\n"
+    "   1  một dòng bị lỗi, không đọc hay ghi được một tệp, hoặc mất màn hình X\n"
+    "   2  dòng lệnh sai\n"
+    " 130  bị dừng bằng Ctrl+C hoặc một tín hiệu kết thúc khác\n"
+    " 141  đầu ra chuẩn là một đường ống mà bên đọc đã đóng (| head)\n"
+    "\n"
+    "Màn hình là bộ tổng hợp Wayland mà WAYLAND_DISPLAY chỉ tới (QUENVALE_BACKEND=x11:\n"
+    "màn hình X), nếu không thì màn hình X mà DISPLAY chỉ tới. Xem quenvale-play(1) về\n"
+    "bản ghi của lần chạy thử (--dry-run).\n";
+
 enum class Mode { kPlay, kList, kSaveAs, kHelp, kVersion };
 
 struct PlayOptions {
@@ -105,8 +153,10 @@ struct UsageError {
 int ParseCount(std::string_view flag, std::string_view text) {
   const auto value = quenvale::TryParseInt(text);
   if (!value || *value < 0) {
-    throw UsageError{"option " + std::string(flag) + " needs a whole number, 0 or more, not '" + std::string(text) +
-                     "'"};
+    throw UsageError{Say("option " + std::string(flag) + " needs a whole number, 0 or more, not '" +
+                             std::string(text) + "'",
+                         "tùy chọn " + std::string(flag) + " cần một số nguyên từ 0 trở lên, không phải '" +
+                             std::string(text) + "'")};
   }
   return *value;
 }
@@ -117,7 +167,9 @@ std::pair<int, int> ParseRange(std::string_view text) {
   const auto first = dash == std::string_view::npos ? std::nullopt : quenvale::TryParseInt(text.substr(0, dash));
   const auto last = dash == std::string_view::npos ? std::nullopt : quenvale::TryParseInt(text.substr(dash + 1));
   if (!first || !last || *first < 1 || *last < *first) {
-    throw UsageError{"option --lines needs FIRST-LAST with 1 <= FIRST <= LAST, not '" + std::string(text) + "'"};
+    throw UsageError{Say("option --lines needs FIRST-LAST with 1 <= FIRST <= LAST, not '" + std::string(text) + "'",
+                         "tùy chọn --lines cần ĐẦU-CUỐI với 1 <= ĐẦU <= CUỐI, không phải '" + std::string(text) +
+                             "'")};
   }
   return {*first, *last};
 }
@@ -126,12 +178,18 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
   Options options;
   std::vector<std::string_view> operands;
   const auto setMode = [&](Mode mode, std::string_view flag) {
-    if (options.modeGiven) throw UsageError{"option " + std::string(flag) + " conflicts with an earlier mode"};
+    if (options.modeGiven) {
+      throw UsageError{Say("option " + std::string(flag) + " conflicts with an earlier mode",
+                           "tùy chọn " + std::string(flag) + " không đi cùng được với một chế độ đã cho trước nó")};
+    }
     options.mode = mode;
     options.modeGiven = true;
   };
   const auto value = [&](std::size_t& i, std::string_view flag) {
-    if (i + 1 >= args.size()) throw UsageError{"option " + std::string(flag) + " needs a value"};
+    if (i + 1 >= args.size()) {
+      throw UsageError{Say("option " + std::string(flag) + " needs a value",
+                           "tùy chọn " + std::string(flag) + " cần một giá trị")};
+    }
     return args[++i];
   };
   bool repeatGiven = false;
@@ -150,10 +208,14 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       setMode(Mode::kList, arg);
     } else if (arg == "--save-as") {
       setMode(Mode::kSaveAs, arg);
-      if (i + 1 >= args.size()) throw UsageError{"option --save-as needs a file name"};
+      if (i + 1 >= args.size()) {
+        throw UsageError{std::string(Say("option --save-as needs a file name", "tùy chọn --save-as cần một tên tệp"))};
+      }
       options.output = std::string(args[++i]);
     } else if (arg == "--repeat" || arg == "--forever") {
-      if (repeatGiven) throw UsageError{"give --repeat N or --forever, once"};
+      if (repeatGiven) {
+        throw UsageError{std::string(Say("give --repeat N or --forever, once", "chỉ cho --repeat N hoặc --forever, một lần"))};
+      }
       repeatGiven = true;
       options.play.repeat = arg == "--forever" ? -1 : ParseCount(arg, value(i, arg));
       options.play.given.emplace_back(arg);
@@ -167,15 +229,18 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
       options.play.dryRun = true;
       options.play.given.emplace_back(arg);
     } else {
-      throw UsageError{"unknown option " + std::string(arg)};
+      throw UsageError{Say("unknown option " + std::string(arg), "không có tùy chọn " + std::string(arg))};
     }
   }
   if (options.mode == Mode::kHelp || options.mode == Mode::kVersion) return options;
   if (options.mode != Mode::kPlay && !options.play.given.empty()) {
-    throw UsageError{"option " + options.play.given.front() + " is for playing a script only"};
+    throw UsageError{Say("option " + options.play.given.front() + " is for playing a script only",
+                         "tùy chọn " + options.play.given.front() + " chỉ dùng khi chạy kịch bản")};
   }
-  if (operands.empty()) throw UsageError{"no script file given"};
-  if (operands.size() > 1) throw UsageError{"more than one script file given"};
+  if (operands.empty()) throw UsageError{std::string(Say("no script file given", "chưa cho tệp kịch bản"))};
+  if (operands.size() > 1) {
+    throw UsageError{std::string(Say("more than one script file given", "đã cho nhiều hơn một tệp kịch bản"))};
+  }
   options.script = std::string(operands.front());
   return options;
 }
@@ -183,6 +248,9 @@ Options ParseArguments(const std::vector<std::string_view>& args) {
 // The exit status of a program whose output ended because its reader went
 // away (128 + SIGPIPE, as the shell reports one that SIGPIPE ended).
 constexpr int kOutputEnded = 141;
+
+constexpr std::string_view kCannotWrite = "cannot write to standard output";
+constexpr std::string_view kCannotWriteVi = "không ghi được ra đầu ra chuẩn";
 
 // Standard output's reader went away (| head): the rest of the output goes
 // nowhere, and what produces it stops.
@@ -201,7 +269,7 @@ bool WriteStdout(std::string_view text) {
   std::clearerr(stdout);
   (ended ? outputEnded : outputFailed).store(true);
   if (onOutputEnded) onOutputEnded();
-  if (!ended) throw quenvale::Error("cannot write to standard output");
+  if (!ended) throw quenvale::Error(std::string(Say(kCannotWrite, kCannotWriteVi)));
   return false;
 }
 
@@ -265,8 +333,7 @@ class PrintedMessages final : public platform::MessageService {
   void showMessage(std::string_view text) override { PrintLine(text); }
 };
 
-// The run's texts, written in Vietnamese, in the locale's language: English
-// under an English locale (config::ChooseLanguage's rule), else as written.
+// The run's texts, written in Vietnamese, in the player's language.
 struct RunTexts {
   bool english = false;
 
@@ -336,7 +403,8 @@ void OpenDesk(Desk& desk, bool dryRun) {
   desk.services.reset(new run::Services{desk.backend->automation(), desk.backend->desktop(), desk.clock, desk.files,
                                         desk.backend->shell(), desk.messages});
 #else
-  throw quenvale::Error("this build cannot play on a display (it has no X11 backend); try --dry-run");
+  throw quenvale::Error(std::string(Say("this build cannot play on a display (it has no X11 backend); try --dry-run",
+                                        "bản dựng này không chạy được trên màn hình (không có phần X11); hãy thử --dry-run")));
 #endif
 }
 
@@ -345,8 +413,9 @@ int PlayScript(const Options& options) {
   std::vector<quenvale::model::ScriptLine> lines = quenvale::model::LoadScriptFile(options.script);
   const int count = static_cast<int>(lines.size());
   if (play.lastLine > count) {
-    PrintError("option --lines " + std::to_string(play.firstLine) + "-" + std::to_string(play.lastLine) +
-               ": the script has " + std::to_string(count) + " lines");
+    const std::string option = "--lines " + std::to_string(play.firstLine) + "-" + std::to_string(play.lastLine);
+    PrintError(Say("option " + option + ": the script has " + std::to_string(count) + " lines",
+                   "tùy chọn " + option + ": kịch bản có " + std::to_string(count) + " dòng"));
     return 2;
   }
   if (count == 0) return 0;
@@ -357,9 +426,7 @@ int PlayScript(const Options& options) {
   run::ActionExecutor executor(*desk.services);
   run::DirectUiBridge bridge;
   run::RunSet runs;
-  const RunTexts texts{config::ChooseLanguage({}, [](const char* name) {
-                         return static_cast<const char*>(std::getenv(name));
-                       }) == config::kLanguageEnglish};
+  const RunTexts texts{english};
   Progress progress(::isatty(STDERR_FILENO) == 1, texts);
   run::RunSettings settings;
   settings.firstLine = play.firstLine > 0 ? play.firstLine - 1 : 0;
@@ -390,7 +457,7 @@ int PlayScript(const Options& options) {
   if (!play.dryRun || stopped) desk.services->library.releaseAll();
   if (desk.backend) desk.backend->keepClipboardAtExit(true);
   if (outputEnded.load()) return kOutputEnded;
-  if (outputFailed.load()) throw quenvale::Error("cannot write to standard output");
+  if (outputFailed.load()) throw quenvale::Error(std::string(Say(kCannotWrite, kCannotWriteVi)));
   if (stopped) return 130;
   if (progress.end() == run::RunEnd::Failed && progress.failure()) {
     PrintError(options.script + ":" + progress.failure()->describe());
@@ -410,22 +477,27 @@ int main(int argc, char** argv) {
   // Signals with no meaning here must not end a run with its keys held.
   std::signal(SIGUSR1, SIG_IGN);
   std::signal(SIGUSR2, SIG_IGN);
+  english = quenvale::config::ChooseLanguage({}, [](const char* name) {
+              return static_cast<const char*>(std::getenv(name));
+            }) == quenvale::config::kLanguageEnglish;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   Options options;
   try {
     options = ParseArguments(args);
   } catch (const UsageError& error) {
     PrintError(error.message);
-    std::fputs("Try 'quenvale-play --help' for more information.\n", stderr);
+    std::fputs(english ? "Try 'quenvale-play --help' for more information.\n"
+                       : "Chạy 'quenvale-play --help' để xem thêm.\n",
+               stderr);
     return 2;
   }
   try {
     switch (options.mode) {
       case Mode::kHelp:
-        WriteOut(kUsage);
+        WriteOut(Say(kUsageEnglish, kUsageVietnamese));
         return 0;
       case Mode::kVersion:
-        WriteOut("quenvale-play (Quenvale) " + std::string(quenvale::kVersion) + "\n");
+        WriteOut("quenvale-play (Quenvale) " + std::string(quenvale::kVersion) + "\n" + std::string(quenvale::kCopyright));
         return 0;
       case Mode::kList:
         return ListScript(options);

@@ -143,5 +143,23 @@ TEST(InstanceKeyTest, OneNamePerDisplay) {
   EXPECT_EQ(InstanceKey(QStringLiteral("../x:1")), QStringLiteral("x11-.._x-1"));
 }
 
+TEST(InstanceKeyTest, OneNamePerWaylandCompositor) {
+  const QString runtime = QStringLiteral("/run/user/1000");
+  EXPECT_EQ(WaylandInstanceKey(QStringLiteral("wayland-1"), runtime), QStringLiteral("wl-wayland-1"));
+  EXPECT_EQ(WaylandInstanceKey(QStringLiteral("/run/user/1000/wayland-1"), runtime), QStringLiteral("wl-wayland-1"));
+  EXPECT_EQ(WaylandInstanceKey(QStringLiteral("/run/user/1000//wayland-1"), runtime + QLatin1Char('/')),
+            QStringLiteral("wl-wayland-1"));
+  EXPECT_EQ(WaylandInstanceKey(QString(), runtime), QStringLiteral("wl-wayland-0"));
+  // Sockets of the same name in other folders are other compositors.
+  const QString a = WaylandInstanceKey(QStringLiteral("/tmp/a/wayland-1"), runtime);
+  const QString b = WaylandInstanceKey(QStringLiteral("/tmp/b/wayland-1"), runtime);
+  EXPECT_TRUE(a.startsWith(QStringLiteral("wl-wayland-1-"))) << a.toStdString();
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, QStringLiteral("wl-wayland-1"));
+  EXPECT_EQ(WaylandInstanceKey(QStringLiteral("/run/user/1000/sub/wayland-1"), runtime).size(), a.size());
+  // Never a folder in the socket's name.
+  EXPECT_FALSE(WaylandInstanceKey(QStringLiteral("../w:1"), runtime).contains(QLatin1Char('/')));
+}
+
 }  // namespace
 }  // namespace quenvale::app

@@ -8,6 +8,12 @@ data=$2/scripts
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The player speaks the locale's language (Vietnamese unless it names
+# English): the cases check its English texts, and
+# case_messages_follow_the_locale the choice.
+unset LANGUAGE LC_ALL
+{ export LC_MESSAGES=en_US.UTF-8; } 2>/dev/null  # not a locale of the machine: bash would say so
+
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/private_display.sh"
 run() {
@@ -128,8 +134,42 @@ case_help_and_version() {
   done
   run --version
   expect_status 0; expect_err ""
-  [[ "$(cat "$work/out")" == "quenvale-play (Quenvale) 2.6.0.2" ]] || fail "version: $(cat "$work/out")"
+  [[ "$(head -n 1 "$work/out")" == "quenvale-play (Quenvale) 2.6.0.2" ]] || fail "version: $(cat "$work/out")"
+  grep -qx 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' "$work/out" ||
+    fail "no licence line in --version: $(cat "$work/out")"
   run --version --list a.ini; expect_usage_error "option --list conflicts with an earlier mode"
+}
+case_messages_follow_the_locale() {
+  # LANGUAGE LC_ALL LC_MESSAGES LANG (- unset) => the language
+  local row language
+  for row in "- - - - vi" "- - - C.UTF-8 vi" "- - - de_DE.UTF-8 vi" "- - - en_GB.UTF-8 en" \
+    "en - - C vi" "en:vi - vi_VN.UTF-8 - en" "- vi_VN.UTF-8 en_US.UTF-8 - vi"; do
+    read -r -a values <<<"$row"
+    language=${values[4]}
+    local names=(LANGUAGE LC_ALL LC_MESSAGES LANG) unset=() set=() i
+    for i in 0 1 2 3; do
+      [[ ${values[i]} == - ]] && unset+=(-u "${names[i]}") || set+=("${names[i]}=${values[i]}")
+    done
+    local settings=("${unset[@]}" "${set[@]}")
+    env "${settings[@]}" "$program" --help >"$work/out" 2>"$work/err"
+    env "${settings[@]}" "$program" --lines 0-1 a.ini >"$work/usage" 2>&1
+    env "${settings[@]}" "$program" --dry-run --lines 1-99 "$data/every_kind.ini" >"$work/range" 2>&1
+    if [[ $language == en ]]; then
+      grep -q '^Usage: quenvale-play \[OPTION\]\.\.\. SCRIPT$' "$work/out" || fail "$row: help $(head -n1 "$work/out")"
+      [[ $(cat "$work/usage") == "quenvale-play: option --lines needs FIRST-LAST with 1 <= FIRST <= LAST, not '0-1'"$'\n'"Try 'quenvale-play --help' for more information." ]] ||
+        fail "$row: $(cat "$work/usage")"
+      grep -q '^quenvale-play: option --lines 1-99: the script has [0-9]* lines$' "$work/range" || fail "$row: $(cat "$work/range")"
+    else
+      grep -q '^Cách dùng: quenvale-play \[TÙY CHỌN\]\.\.\. KỊCH BẢN$' "$work/out" || fail "$row: help $(head -n1 "$work/out")"
+      [[ $(cat "$work/usage") == "quenvale-play: tùy chọn --lines cần ĐẦU-CUỐI với 1 <= ĐẦU <= CUỐI, không phải '0-1'"$'\n'"Chạy 'quenvale-play --help' để xem thêm." ]] ||
+        fail "$row: $(cat "$work/usage")"
+      grep -q '^quenvale-play: tùy chọn --lines 1-99: kịch bản có [0-9]* dòng$' "$work/range" || fail "$row: $(cat "$work/range")"
+    fi
+    # Both explain every option.
+    for option in --repeat --forever --interval --lines --dry-run --list --save-as --help --version; do
+      grep -q -- "^ .*$option" "$work/out" || fail "$row: help does not explain $option"
+    done
+  done
 }
 
 # --- Playing (dry runs touch nothing; sub-script paths are relative to run/)

@@ -28,12 +28,18 @@ start_private_display() {
 }
 
 # take_display_away PID: ends the private Xvfb under the running program PID
-# and waits up to 10 s for it to end; sets `status` to its exit status, or to
-# "hung" (the program is killed then).
+# and waits for the program as await_end does.
 take_display_away() {
-  local pid=$1
   kill "$xvfb_pid"
   wait "$xvfb_pid"
+  await_end "$1"
+}
+
+# await_end PID: waits up to 10 s for the program PID (a child of this
+# shell) to end; sets `status` to its exit status, or to "hung" (the
+# program is killed then).
+await_end() {
+  local pid=$1
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -21,7 +21,9 @@ case $2 in
       grep -q -- "^ .*$option" "$out" || fail "help does not explain $option"
     done
     env -u DISPLAY "$program" --version >"$out" 2>"$err" || fail "--version exited $?"
-    [[ "$(cat "$out")" == "quenvale (Quenvale) 2.6.0.2" ]] || fail "version: $(cat "$out")"
+    [[ "$(head -n 1 "$out")" == "quenvale (Quenvale) 2.6.0.2" ]] || fail "version: $(cat "$out")"
+    grep -qx 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' "$out" ||
+      fail "no licence line in --version: $(cat "$out")"
     env -u DISPLAY "$program" --help | grep -q -- "^ .*--new-instance" || fail "help does not explain --new-instance"
     # The whole command line is read before the display is looked for.
     env -u DISPLAY "$program" --bogus >"$out" 2>"$err"

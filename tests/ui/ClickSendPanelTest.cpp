@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 #include "platform/fake/FakeDesktop.h"
 #include "ui/main/Form_OSK.h"
@@ -241,6 +242,16 @@ TEST_F(PanelCaptureTest, HeldButtonCapturesUntilReleasedWithTheCrossCursor) {
   EXPECT_FALSE(panel.GetPos->isActive());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(panel.btnGetPos->icon().isNull());
+}
+
+// The panel goes (its window closes) while the button is still held.
+TEST(PanelCaptureEnd, APanelGoneMidHoldGivesThePointerBack) {
+  FakeDesktop desk;
+  auto panel = std::make_unique<ClickSendPanel>(desk);
+  QTest::mousePress(panel->btnGetPos, Qt::LeftButton);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  panel.reset();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(PanelCaptureTest, CaptureOnceTakesExactlyOneTick) {

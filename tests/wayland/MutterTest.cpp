@@ -114,11 +114,16 @@ TEST_F(Gnome, ALongSendIntoABusyClientDoesNotOverflowIt) {
   pause.join();
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(b->automation().AU3_Send("{ENTER}", 0), 1);
-  WaitFor([&] { return ReadFile(f).size() > text.size(); }, 10000ms);
+  // Until the Enter is there too (the probe alone is longer than nothing).
+  const std::string want = probe_ + text + "\n";
+  WaitFor([&] { return ReadFile(f).size() >= want.size(); }, 10000ms);
   EXPECT_TRUE(client_->running()) << "the compositor dropped the client";
   const std::string got = ReadFile(f);
-  EXPECT_TRUE(got == probe_ + text + "\n") << "got " << got.size() << " of " << probe_.size() + text.size() + 1
-                                           << " bytes";
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  EXPECT_TRUE(got == want) << "got " << got.size() << " of " << want.size() << " bytes; first difference at byte "
+                           << at << ": got \"" << got.substr(at > 20 ? at - 20 : 0, 40) << "\", wanted \""
+                           << want.substr(at > 20 ? at - 20 : 0, 40) << "\"";
 }
 
 TEST_F(Gnome, ShortcutsAndClicksArriveAndStopLeavesNothingHeld) {

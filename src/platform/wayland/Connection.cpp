@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "model/Error.h"
@@ -110,6 +111,8 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 }  // namespace
 
 Connection::Connection() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  displayName_ = name != nullptr && *name != '\0' ? name : "wayland-0";
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) throw Error("Cannot connect to the Wayland compositor (WAYLAND_DISPLAY)");
   registry_ = wl_display_get_registry(display_);
@@ -221,13 +224,38 @@ const Output* Connection::outputAt(Point p) const {
   return nullptr;
 }
 
+void Connection::setLostHandler(std::function<void()> handler) {
+  std::lock_guard guard(lossMutex_);
+  lostHandler_ = std::move(handler);
+  if (lostHandler_ && lost_.load()) lostHandler_();
+}
+
+bool Connection::lost() const {
+  if (lost_.load()) return true;
+  pollfd fd{wl_display_get_fd(display_), 0, 0};
+  return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+void Connection::reportLost() {
+  std::lock_guard guard(lossMutex_);
+  if (lost_.exchange(true)) return;
+  if (lostHandler_) lostHandler_();
+}
+
 void Connection::readLoop() {
+  // Every way out but the wake-up means the compositor went away or ended
+  // our connection (a protocol error): nothing more can be done on it.
   for (;;) {
     {
       auto held = lock();
+      bool failed = false;
       while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) return;
+        if (wl_display_dispatch_pending(display_) < 0) {
+          failed = true;
+          break;
+        }
       }
+      if (failed) break;
       wl_display_flush(display_);
     }
     pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
@@ -237,14 +265,15 @@ void Connection::readLoop() {
       return;
     }
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
-      if (wl_display_read_events(display_) < 0) return;
+      if (wl_display_read_events(display_) < 0) break;
     } else {
       wl_display_cancel_read(display_);
     }
     auto held = lock();
-    if (wl_display_dispatch_pending(display_) < 0) return;
+    if (wl_display_dispatch_pending(display_) < 0) break;
     if (afterEvents) afterEvents();
   }
+  reportLost();
 }
 
 }  // namespace quenvale::platform::wayland

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,14 @@ class Connection {
   bool roundtrip();
   void flush();
 
+  // The compositor as WAYLAND_DISPLAY names it ("wayland-0" when unset).
+  const std::string& displayName() const { return displayName_; }
+  // Called once, on the event thread, when the compositor goes away or
+  // drops us; at once when that has happened already. Empty clears it.
+  void setLostHandler(std::function<void()> handler);
+  // The loss seen by the event thread, or a hang-up not read yet.
+  bool lost() const;
+
   // Globals, nullptr when the compositor lacks them.
   wl_seat* seat = nullptr;
   wl_shm* shm = nullptr;
@@ -88,12 +97,17 @@ class Connection {
 
  private:
   void readLoop();
+  void reportLost();
 
+  std::string displayName_;
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   std::recursive_mutex mutex_;
   int wakeFds_[2] = {-1, -1};
+  std::mutex lossMutex_;
+  std::function<void()> lostHandler_;
+  std::atomic<bool> lost_{false};
   std::thread reader_;
 };
 

@@ -133,6 +133,7 @@ class GnomeBackend final : public WaylandBackend,
   Shell& shell() override { return *shell_; }
   Power& power() override { return *power_; }
   std::string desktopName() const override { return "GNOME"; }
+  Connection& connection() const override { return *c_; }
   // mutter keeps a copy of the clipboard's text when its owner goes.
   void keepClipboardAtExit(bool) override {}
 

@@ -326,6 +326,7 @@ class Backend final : public WaylandBackend,
   Power& power() override { return *power_; }
   std::string desktopName() const override { return name_; }
   void keepClipboardAtExit(bool) override {}
+  Connection& connection() const override { return c_; }
 
   // --- AutomationLibrary
   int AU3_MouseClick(std::string_view button, int x, int y, int clicks, int) override {
@@ -908,6 +909,16 @@ std::optional<std::uint32_t> ButtonOf(std::string_view name) {
   }
   if (EqualsIgnoreAsciiCase(name, "middle")) return BTN_MIDDLE;
   return std::nullopt;
+}
+
+void WaylandBackend::setDisplayLostHandler(std::function<void()> handler) {
+  connection().setLostHandler(std::move(handler));
+}
+
+bool WaylandBackend::displayLost() { return connection().lost(); }
+
+std::string WaylandBackend::lostMessage() const {
+  return "Lost the connection to the Wayland display '" + connection().displayName() + "'";
 }
 
 std::unique_ptr<WaylandBackend> WaylandBackend::Open(const WaylandOptions& options) {

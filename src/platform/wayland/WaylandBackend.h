@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/DesktopBackend.h"
 #include "platform/Services.h"
 
 namespace quenvale::platform::wayland {
+
+class Connection;
 
 struct WaylandOptions {
   // Replace the real power actions and shell open (tests).
@@ -22,6 +26,14 @@ class WaylandBackend : public DesktopBackend {
  public:
   // Throws Error when no compositor answers at $WAYLAND_DISPLAY.
   static std::unique_ptr<WaylandBackend> Open(const WaylandOptions& options = {});
+
+  // The compositor going away, as X11 reports its display going away.
+  void setDisplayLostHandler(std::function<void()> handler) override;
+  bool displayLost() override;
+  std::string lostMessage() const override;
+
+ protected:
+  virtual Connection& connection() const = 0;
 };
 
 }  // namespace quenvale::platform::wayland

@@ -1,30 +1,29 @@
 #include "ui/dialogs/Form_Color.h"
 #include "ui/Tr.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "model/Catalogue.h"
 #include "model/Utf8.h"
 #include "platform/Desktop.h"
 #include "ui/Common.h"
+#include "ui/PressAndHold.h"
 #include "ui/dialogs/Magnifier.h"
 
 namespace quenvale::ui {
@@ -162,16 +161,6 @@ std::string PickedTitle(std::string_view title) { return std::string(utf8::Trunc
 
 // ---------------------------------------------------------------- picker pieces
 
-void PickerButton::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-  emit pressed();
-}
-
-void PickerButton::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
-  emit released();
-}
-
 MagnifierView::MagnifierView(QWidget* parent)
     : QWidget(parent), image_(magnifier::kViewWidth, magnifier::kViewHeight, QImage::Format_RGB32) {
   image_.fill(Qt::white);
@@ -203,7 +192,7 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
   // --- "Lấy mã màu"
   auto* picker = new QGroupBox(text::kPicker, this);
   picker->setObjectName(QStringLiteral("GroupBox1"));
-  Image2 = new PickerButton(picker);
+  Image2 = new QLabel(picker);
   Image2->setObjectName(QStringLiteral("Image2"));
   Image2->setFixedSize(kPickerWidth, kPickerHeight);
   Image2->setScaledContents(true);
@@ -259,9 +248,8 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
   Panel2->setFixedHeight(28);
   Panel2->setAutoFillBackground(true);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(kTickMs);
+  picker_ = new PressAndHold(Image2, kTickMs, QStringLiteral("Timer1"), this);
+  Timer1 = picker_->timer();
 
   // --- "Điều kiện"
   PageControl2 = new QTabWidget(this);
@@ -414,9 +402,9 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
   layout->addLayout(bottom);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(Image2, &PickerButton::pressed, this, &TForm_Color::Image2MouseDown);
-  connect(Image2, &PickerButton::released, this, &TForm_Color::Image2MouseUp);
-  connect(Timer1, &QTimer::timeout, this, &TForm_Color::Timer1Timer);
+  connect(picker_, &PressAndHold::pressed, this, &TForm_Color::Image2MouseDown);
+  connect(picker_, &PressAndHold::released, this, &TForm_Color::Image2MouseUp);
+  connect(picker_, &PressAndHold::tick, this, &TForm_Color::Timer1Timer);
   connect(RadioButton5, &QRadioButton::toggled, this,
           [this](bool dk) { pnlCondition->setCurrentWidget(dk ? static_cast<QWidget*>(PageControl1) : Panel3); });
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm_Color::ComboBox1Change);
@@ -431,26 +419,16 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
   connect(Button2, &QPushButton::clicked, this, &TForm_Color::Button2Click);
 }
 
-TForm_Color::~TForm_Color() {
-  if (Timer1->isActive()) QApplication::restoreOverrideCursor();
-}
-
 void TForm_Color::hideEvent(QHideEvent* event) {
-  if (Timer1->isActive() && !event->spontaneous()) Image2MouseUp();
+  if (!event->spontaneous()) picker_->stop();
   TActionDialog::hideEvent(event);
 }
 
 // ---------------------------------------------------------------- picking
 
-void TForm_Color::Image2MouseDown() {
-  if (!Timer1->isActive()) QApplication::setOverrideCursor(Qt::CrossCursor);
-  Timer1->start();
-  Image2->setPixmap(PickerPicture(1));
-}
+void TForm_Color::Image2MouseDown() { Image2->setPixmap(PickerPicture(1)); }
 
 void TForm_Color::Image2MouseUp() {
-  if (Timer1->isActive()) QApplication::restoreOverrideCursor();
-  Timer1->stop();
   Image2->setPixmap(PickerPicture(0));
   Panel1->show();
   Image1->hide();

@@ -17,20 +17,7 @@ class QTimer;
 
 namespace quenvale::ui {
 
-// The picture the user presses to pick: it reports the press and the release.
-class PickerButton final : public QLabel {
-  Q_OBJECT
- public:
-  using QLabel::QLabel;
-
- signals:
-  void pressed();
-  void released();
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-};
+class PressAndHold;
 
 // The magnified view: one image, drawn into on every tick and shown as it is.
 class MagnifierView final : public QWidget {
@@ -56,10 +43,9 @@ class TForm_Color final : public TActionDialog {
   Q_OBJECT
  public:
   TForm_Color(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop, QWidget* parent = nullptr);
-  ~TForm_Color() override;
 
   // Picker.
-  PickerButton* Image2;
+  QLabel* Image2;
   MagnifierView* Image1;
   QFrame* Panel1;
   QLabel* lbtoado;
@@ -67,7 +53,7 @@ class TForm_Color final : public TActionDialog {
   QSlider* TrackBar1;
   QCheckBox* cbLaymamau;
   QFrame* Panel2;
-  QTimer* Timer1;
+  QTimer* Timer1;  // the picker's
   // The two pages: "Điều kiện" and "Chờ mã màu".
   QTabWidget* PageControl2;
   QWidget* TabSheet1;
@@ -121,6 +107,7 @@ class TForm_Color final : public TActionDialog {
   std::string PickedTitle1;
   std::string PickedTitle2;
 
+  // The picker's look while a button is held on Image2, and after.
   void Image2MouseDown();
   void Image2MouseUp();
   // One tick of the picker.
@@ -145,6 +132,7 @@ class TForm_Color final : public TActionDialog {
   QSize screenSize() const;
 
   platform::Desktop& desktop_;
+  PressAndHold* picker_;
 };
 
 }  // namespace quenvale::ui

@@ -1,22 +1,20 @@
 #include "ui/main/ClickSendPanel.h"
 #include "ui/Tr.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QToolButton>
 
 #include "model/Catalogue.h"
 #include "model/LineViews.h"
 #include "ui/Common.h"
+#include "ui/PressAndHold.h"
 #include "ui/StoredTexts.h"
 #include "ui/main/Form_OSK.h"
 
@@ -110,7 +108,6 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   btnGetPos->setObjectName(QStringLiteral("btnGetPos"));
   btnGetPos->setIcon(TargetIcon());
   btnGetPos->setIconSize(QSize(24, 24));
-  btnGetPos->installEventFilter(this);
   btnGetPos->setAccessibleName(texts::kGetPosName);
 
   edtTitleWindow = edit("edtTitleWindow");
@@ -143,9 +140,8 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   Button2->setObjectName(QStringLiteral("Button2"));
   Button2->setFont(labelFont);
 
-  GetPos = new QTimer(this);
-  GetPos->setObjectName(QStringLiteral("GetPos"));
-  GetPos->setInterval(kGetPosInterval);
+  hold_ = new PressAndHold(btnGetPos, kGetPosInterval, QStringLiteral("GetPos"), this);
+  GetPos = hold_->timer();
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
@@ -179,11 +175,9 @@ ClickSendPanel::ClickSendPanel(platform::Desktop& desktop, QWidget* parent) : QW
   connect(edtKeyBoard, &QLineEdit::textChanged, this, &ClickSendPanel::edtKeyBoardChange);
   connect(edtTitleWindow, &QLineEdit::textEdited, this, &ClickSendPanel::edtTitleWindowEdited);
   showClass();
-  connect(GetPos, &QTimer::timeout, this, &ClickSendPanel::GetPosTimer);
-}
-
-ClickSendPanel::~ClickSendPanel() {
-  if (cursorOverridden_) QApplication::restoreOverrideCursor();
+  connect(hold_, &PressAndHold::pressed, this, &ClickSendPanel::btnGetPosMouseDown);
+  connect(hold_, &PressAndHold::released, this, &ClickSendPanel::btnGetPosMouseUp);
+  connect(hold_, &PressAndHold::tick, this, &ClickSendPanel::GetPosTimer);
 }
 
 bool ClickSendPanel::CheckBlankEdt() {
@@ -250,30 +244,13 @@ void ClickSendPanel::btnOpenOSKClick() {
   keyboard_->exec();
 }
 
-void ClickSendPanel::btnGetPosMouseDown() {
-  btnGetPos->setIcon(QIcon());
-  if (!cursorOverridden_) {
-    QApplication::setOverrideCursor(Qt::CrossCursor);
-    cursorOverridden_ = true;
-  }
-  GetPos->start();
-}
+void ClickSendPanel::btnGetPosMouseDown() { btnGetPos->setIcon(QIcon()); }
 
-void ClickSendPanel::btnGetPosMouseUp() {
-  btnGetPos->setIcon(TargetIcon());
-  if (cursorOverridden_) {
-    QApplication::restoreOverrideCursor();
-    cursorOverridden_ = false;
-  }
-  GetPos->stop();
-}
+void ClickSendPanel::btnGetPosMouseUp() { btnGetPos->setIcon(TargetIcon()); }
 
-void ClickSendPanel::captureOnce() {
-  CaptureOnce = true;
-  GetPos->start();
-}
+void ClickSendPanel::captureOnce() { hold_->once(); }
 
-bool ClickSendPanel::capturing() const { return GetPos->isActive(); }
+bool ClickSendPanel::capturing() const { return hold_->active(); }
 
 void ClickSendPanel::GetPosTimer() {
   const CaptureResult r = CapturePoint(desktop_, capture_, chkIsScreenPos->isChecked());
@@ -282,19 +259,10 @@ void ClickSendPanel::GetPosTimer() {
   if (r.classPanel) emit statusText(2, QString::fromStdString(*r.classPanel));
   if (r.coords) edtCoords->setText(QString::fromStdString(*r.coords));
   showClass();
-  if (CaptureOnce) {
-    CaptureOnce = false;
-    GetPos->stop();
-  }
 }
 
 bool ClickSendPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == btnGetPos) {
-    // Raw press and release: the button's own released() also fires when the
-    // pointer leaves it, which is exactly what capturing does.
-    if (event->type() == QEvent::MouseButtonPress) btnGetPosMouseDown();
-    if (event->type() == QEvent::MouseButtonRelease) btnGetPosMouseUp();
-  } else if (watched == Label8 && event->type() == QEvent::MouseButtonPress) {
+  if (watched == Label8 && event->type() == QEvent::MouseButtonPress) {
     chkIsScreenPos->toggle();
     return true;
   }

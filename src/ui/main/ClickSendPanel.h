@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace quenvale::ui {
 
+class PressAndHold;
 class TForm_OSK;
 
 // The "Click và Send" section: builds Click and Send lines from its fields and
@@ -28,7 +29,6 @@ class ClickSendPanel final : public QWidget {
   static constexpr int kWheelDownIndex = 5;
 
   explicit ClickSendPanel(platform::Desktop& desktop, QWidget* parent = nullptr);
-  ~ClickSendPanel() override;
 
   // The keyboard that btnOpenOSK opens on the "Phím:" field.
   void setKeyboard(TForm_OSK* keyboard) noexcept { keyboard_ = keyboard; }
@@ -62,7 +62,7 @@ class ClickSendPanel final : public QWidget {
   QToolButton* btnOpenOSK;
   QLineEdit* edtNote;
   QPushButton* Button2;
-  QTimer* GetPos;
+  QTimer* GetPos;  // the capture's
 
  signals:
   // A Click or Send line to append to the active script; the main window
@@ -75,6 +75,7 @@ class ClickSendPanel final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The button's look while it is held, and after.
   void btnGetPosMouseDown();
   void btnGetPosMouseUp();
   void btnOpenOSKClick();
@@ -85,8 +86,7 @@ class ClickSendPanel final : public QWidget {
   platform::Desktop& desktop_;
   TForm_OSK* keyboard_ = nullptr;
   CaptureState capture_;
-  bool CaptureOnce = false;
-  bool cursorOverridden_ = false;
+  PressAndHold* hold_;
 };
 
 }  // namespace quenvale::ui

@@ -12,9 +12,9 @@
 
 #include "model/ScriptLine.h"
 #include "ui/AppServices.h"
+#include "ui/RecorderHost.h"
 #include "ui/main/MainWindowUi.h"
 #include "ui/main/ScriptDocument.h"
-#include "ui/tools/Form_Recorder.h"
 
 class QDialog;
 class QLabel;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/Types.h"
-#include "ui/ActiveScript.h"
+#include "ui/RecorderHost.h"
 
 class QLabel;
 class QPushButton;
@@ -13,18 +13,6 @@ class QPushButton;
 namespace quenvale::ui {
 
 struct AppServices;
-
-// What the recorder needs of the main window.
-class RecorderHost {
- public:
-  virtual ~RecorderHost() = default;
-  // The main window steps aside while the recorder is open, and comes back.
-  virtual void stepAside(bool aside) = 0;
-  // The script the user works on now, by an id that no other script takes.
-  virtual int activeScriptId() const = 0;
-  // That script while it is open, whichever tab shows; nullptr once closed.
-  virtual ActiveScript* scriptById(int id) = 0;
-};
 
 // "Ghi lại hành động chuột": while it records, every left or right press
 // anywhere on the screen but on this window appends a capture-mode click

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "ui/assembly/Assembly.h"
+#include "ui/dialogs/Dialog.h"
