@@ -1,16 +1,34 @@
-// Side by side on one X display (run it under scripts/with-display.sh, with
-// and without --no-wm): typing 1,000 characters (ASCII, every accented
-// Vietnamese letter, a mixed text) and 1,000 screen clicks through the X11
-// backend, xdotool and xte, each checked by a window of our own that counts
-// what arrives; the floors of the X server (XTest events flushed, synced);
-// and how long Stop takes to end a long typing run.
+// Typing and clicking through the X11 backend, xdotool and xte, checked by
+// what arrives.
 //
-//   bench_x11_vs_xdotool [--runs N]
+// 1. Into a window of our own that counts what arrives: 1,000 characters
+//    (ASCII, every accented Vietnamese letter, a mixed text) and 1,000
+//    clicks in its client area; the floors of the X server (XTest events
+//    flushed, synced); how long Stop takes to end a long typing run.
+// 2. Into real programs (xterm, GTK 3, GTK 4, Qt 5, Qt 6, Swing where they
+//    are installed), the ones the typing tests use, freshly started, with no
+//    input method and with IBus or fcitx5 running Unikey in Telex: every
+//    accented letter and ASCII that Telex takes for its own keys, read back
+//    from what the program printed. Time is how long the tool took to
+//    return (Quenvale: its Send, which returns once the program has read the
+//    keys; xdotool with its default 12 ms delay; xte the ASCII part only, as
+//    it types only characters of the keyboard map).
+//
+// Each tool runs on a display and window manager of its own
+// (scripts/with-display.sh, started by the bench for every tool and every
+// program case): xdotool's typing changes the keyboard map for every
+// character and leaves openbox busy for minutes afterwards, which would
+// spoil every figure measured after it on the same display.
+//
+//   bench_x11_vs_xdotool [--runs N] [--typing | --clicks] [--no-clients | --clients-only]
+//                        [--no-wm] [--only CLIENT,...]
 //
 // What arrives is aligned with what was sent (edit distance), so one lost
 // character counts once, not as every position after it. A tool that loses
 // or mangles anything is reported as lossy, with the time it really took.
 
+#include "InputMethods.h"
+#include "Programs.h"
 #include "platform/StopSignal.h"
 #include "platform/x11/X11Backend.h"
 
@@ -130,6 +148,7 @@ class Receiver {
     std::lock_guard lock(mutex_);
     return clicks_;
   }
+  Window window() const { return w_; }
 
  private:
   template <class Pred>
@@ -198,28 +217,6 @@ class Receiver {
   std::thread thread_;
 };
 
-bool Installed(const std::string& program) {
-  return ::access(("/usr/bin/" + program).c_str(), X_OK) == 0 || ::access(("/bin/" + program).c_str(), X_OK) == 0;
-}
-
-// Starts a program; `wait` gives its success once it ends.
-pid_t Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-bool Wait(pid_t pid) {
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::u32string Decode(const std::string& text) {
   std::u32string out;
   for (std::size_t pos = 0; pos < text.size();) out += quenvale::utf8::Next(text, pos);
@@ -258,11 +255,6 @@ Errors Align(const std::u32string& want, const std::u32string& got) {
   return e;
 }
 
-// Every accented Vietnamese letter in both cases, and đ Đ.
-const std::string kLetters =
-    "àáảãạăằắẳẵặâầấẩẫậèéẻẽẹêềếểễệìíỉĩịòóỏõọôồốổỗộơờớởỡợùúủũụưừứửữựỳýỷỹỵđ"
-    "ÀÁẢÃẠĂẰẮẲẴẶÂẦẤẨẪẬÈÉẺẼẸÊỀẾỂỄỆÌÍỈĨỊÒÓỎÕỌÔỒỐỔỖỘƠỜỚỞỠỢÙÚỦŨỤƯỪỨỬỮỰỲÝỶỸỴĐ";
-
 std::string Take(const std::vector<std::string>& pieces, std::size_t count) {
   std::string text;
   std::size_t n = 0;
@@ -283,6 +275,7 @@ struct Texts {
 };
 std::vector<Texts> TypingTexts() {
   std::string letters;
+  const std::string kLetters(quenvale::x11test::kVietnameseLetters);
   for (std::size_t pos = 0; pos < kLetters.size();) {
     const std::size_t start = pos;
     quenvale::utf8::Next(kLetters, pos);
@@ -348,22 +341,255 @@ double LoadAverage() {
   return load;
 }
 
+// Where the window manager put the client area (its frame moves it below
+// the title bar), once it has stopped moving it.
+std::pair<int, int> ClientOrigin(Display* d, Window w) {
+  std::pair<int, int> last{-1, -1};
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    if (std::pair(x, y) == last) break;
+    last = {x, y};
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  return last;
+}
+
+// Runs a peer to its end; its output is not ours.
+bool RunTool(const std::vector<std::string>& argv) {
+  quenvale::x11test::Program tool(argv, "/dev/null");
+  return tool.started() && tool.ended(std::chrono::minutes(10));
+}
+
+std::string Quoted(const std::string& arg) {
+  std::string out = "'";
+  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// This program again with `args`, on a fresh display and window manager of
+// its own; its output, or nothing when `capture` is off (then it goes to ours).
+std::string OnFreshDisplay(const std::vector<std::string>& args, bool wm, bool capture) {
+  std::string command = Quoted(QUENVALE_SOURCE_DIR "/scripts/with-display.sh") + (wm ? "" : " --no-wm") + " " +
+                        Quoted(std::filesystem::canonical("/proc/self/exe").string());
+  for (const auto& a : args) command += " " + Quoted(a);
+  if (!capture) {
+    std::fflush(stdout);
+    std::system(command.c_str());
+    return {};
+  }
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// A program of the typing tests, how to start it with a title, the key that
+// makes it print what it holds, and whether it is here.
+struct Client {
+  std::string name, label;
+  std::function<std::vector<std::string>(const std::string& title, const std::string& file)> argv;
+  KeySym end = XK_Return;
+  bool writesFile = false;  // xterm: its shell writes the file; the others print.
+};
+
+bool PythonImports(const std::string& code) {
+  return std::filesystem::exists("/usr/bin/python3") &&
+         std::system(("/usr/bin/python3 -c \"" + code + "\" >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<Client> Clients() {
+  const std::string clients = QUENVALE_TEST_CLIENTS;
+  std::vector<Client> all;
+  if (quenvale::x11test::OnPath("xterm")) {
+    all.push_back({"xterm", "xterm (XIM)",
+                   [](const std::string& title, const std::string& file) {
+                     return std::vector<std::string>{"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title,
+                                                     "-e", "sh", "-c", "cat > '" + file + "'"};
+                   },
+                   XK_Return, true});
+  }
+  if (quenvale::x11test::OnPath("zenity")) {
+    all.push_back({"gtk3", "GTK 3 (zenity)", [](const std::string& title, const std::string&) {
+                     return std::vector<std::string>{"zenity", "--entry", "--title", title};
+                   }});
+  }
+  if (PythonImports("import gi; gi.require_version('Gtk', '4.0'); from gi.repository import Gtk")) {
+    all.push_back({"gtk4", "GTK 4", [clients](const std::string& title, const std::string&) {
+                     return std::vector<std::string>{clients + "/gtk4_entry.py", title};
+                   }});
+  }
+  if (PythonImports("import PyQt5.QtWidgets")) {
+    all.push_back({"qt5", "Qt 5", [clients](const std::string& title, const std::string&) {
+                     return std::vector<std::string>{clients + "/qt5_entry.py", title};
+                   }});
+  }
+#ifdef QUENVALE_QT_ENTRY
+  all.push_back({"qt6", "Qt 6", [](const std::string& title, const std::string&) {
+                   return std::vector<std::string>{QUENVALE_QT_ENTRY, title};
+                 }});
+#endif
+  if (quenvale::x11test::OnPath("java") && std::filesystem::exists(clients + "/SwingEntry.java")) {
+    all.push_back({"swing", "Swing", [clients](const std::string& title, const std::string&) {
+                     return std::vector<std::string>{"java", clients + "/SwingEntry.java", title};
+                   },
+                   XK_Escape});
+  }
+  return all;
+}
+
+// One program case on this display: the method started, the program
+// started and focused, the text typed by one tool, the end key pressed by
+// XTest, and what the program printed; one line "row|...".
+int RunCase(const std::string& clientName, const std::string& methodName, const std::string& toolName) {
+  namespace x11test = quenvale::x11test;
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  ::setenv("GDK_BACKEND", "x11", 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  auto row = [&](const std::string& rest) {
+    std::printf("row|%s|%s|%s|%s\n", clientName.c_str(), methodName.c_str(), toolName.c_str(), rest.c_str());
+    return 0;
+  };
+  const auto clients = Clients();
+  const auto client = std::find_if(clients.begin(), clients.end(), [&](const Client& c) { return c.name == clientName; });
+  if (client == clients.end()) return row("not installed");
+  std::unique_ptr<x11test::RunningMethod> method;
+  if (methodName != "none") {
+    method = std::make_unique<x11test::RunningMethod>(x11test::Method{methodName, "unikey", "telex"});
+    if (!method->started()) return row("the input method did not start");
+  }
+  auto backend = quenvale::platform::x11::X11Backend::Open();
+  auto& lib = backend->automation();
+  const auto dir = std::filesystem::temp_directory_path() / ("quenvale-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "typed.txt").string(), printed = (dir / "printed.txt").string();
+  const std::string title = "Quenvale bench " + clientName;
+  const std::string text = toolName == "xte" ? std::string(x11test::kMethodTriggers) : x11test::MethodText();
+  std::string result;
+  {
+    x11test::Program program(client->argv(title, file), printed);
+    if (!program.started() || !x11test::FocusProgram(lib, title, 120000)) {
+      std::filesystem::remove_all(dir);
+      return row("its window did not come up");
+    }
+    if (method) method->focusedState();
+    std::this_thread::sleep_for(milliseconds(300));
+    const auto start = Clock::now();
+    if (toolName == "quenvale") {
+      lib.AU3_Send(text, 1);
+    } else if (toolName == "xdotool") {
+      RunTool({"xdotool", "type", text});
+    } else {
+      RunTool({"xte", "str " + text});
+    }
+    const double seconds = Seconds(Clock::now() - start);
+    Display* d = XOpenDisplay(nullptr);
+    const KeyCode end = XKeysymToKeycode(d, client->end);
+    XTestFakeKeyEvent(d, end, True, CurrentTime);
+    XTestFakeKeyEvent(d, end, False, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+    // A slow method may still be handing on keys: the program prints once the end key reaches it.
+    const std::string& out = client->writesFile ? file : printed;
+    const auto deadline = Clock::now() + std::chrono::minutes(2);
+    while (x11test::ReadAll(out).find('\n') == std::string::npos && Clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    std::string got = x11test::ReadAll(out);
+    got = got.substr(0, got.find('\n'));
+    const Errors e = Align(Decode(text), Decode(got));
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%zu|%.2f|%zu|%zu|%zu|", quenvale::utf8::CodePointCount(text), seconds, e.lost,
+                  e.wrong, e.extra);
+    result = buf;
+  }
+  std::filesystem::remove_all(dir);
+  return row(result);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace x11 = quenvale::platform::x11;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int runs = 5;
-  bool typing = true, clicking = true;
+  bool typing = true, clicking = true, receiverCases = true, clientCases = true, wm = true;
+  std::string tool, only;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--clicks") == 0) typing = false;
-    if (std::strcmp(argv[i], "--typing") == 0) clicking = false;
+    const std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    if (arg == "--clicks") typing = false;
+    if (arg == "--typing") clicking = false;
+    if (arg == "--no-clients") clientCases = false;
+    if (arg == "--clients-only") receiverCases = false;
+    if (arg == "--no-wm") wm = false;
+    if (arg == "--only" && i + 1 < argc) only = "," + std::string(argv[++i]) + ",";
+    if (arg == "--tool" && i + 1 < argc) tool = argv[++i];
+    if (arg == "--case" && i + 3 < argc) return RunCase(argv[i + 1], argv[i + 2], argv[i + 3]);
   }
+  const std::vector<std::string> peers = {"quenvale", "xdotool", "xte"};
+  auto installed = [](const std::string& name) { return name == "quenvale" || quenvale::x11test::OnPath(name); };
+  if (tool.empty()) {
+    // The driver: every tool and every program case on a display of its own.
+    std::printf("%s, load average %.1f on %u cores\n", wm ? "openbox" : "no window manager", LoadAverage(),
+                std::thread::hardware_concurrency());
+    if (receiverCases) {
+      for (const auto& name : peers) {
+        if (!installed(name)) {
+          std::printf("%s: not installed\n", name.c_str());
+          continue;
+        }
+        std::vector<std::string> args{"--tool", name, "--runs", std::to_string(runs)};
+        if (!typing) args.push_back("--clicks");
+        if (!clicking) args.push_back("--typing");
+        OnFreshDisplay(args, wm, false);
+      }
+    }
+    if (clientCases) {
+      std::printf("\nInto real programs, freshly started, on a display of their own each; Unikey in Telex:\n\n");
+      std::printf("| program | input method | tool | characters | time (s) | lost | wrong | extra |\n");
+      std::printf("|---|---|---|---:|---:|---:|---:|---:|\n");
+      for (const auto& client : Clients()) {
+        if (!only.empty() && only.find("," + client.name + ",") == std::string::npos) continue;
+        for (const std::string method : {"none", "ibus", "fcitx5"}) {
+          if (method != "none" && !quenvale::x11test::OnPath(method == "ibus" ? "ibus-daemon" : "fcitx5")) continue;
+          for (const auto& name : peers) {
+            if (!installed(name)) continue;
+            const std::string out = OnFreshDisplay({"--case", client.name, method, name}, wm, true);
+            std::vector<std::string> cells;
+            const std::size_t at = out.find("row|");
+            std::string line = at == std::string::npos ? "" : out.substr(at + 4, out.find('\n', at) - at - 4);
+            for (std::size_t pos = 0; pos <= line.size();) {
+              const std::size_t bar = std::min(line.find('|', pos), line.size());
+              cells.push_back(line.substr(pos, bar - pos));
+              pos = bar + 1;
+            }
+            const std::string label = method == "none" ? "none" : method == "ibus" ? "IBus" : "fcitx5";
+            if (cells.size() >= 8) {
+              std::printf("| %s | %s | %s%s | %s | %s | %s | %s | %s |\n", client.label.c_str(), label.c_str(),
+                          name.c_str(), name == "xte" ? " (ASCII part)" : "", cells[3].c_str(), cells[4].c_str(),
+                          cells[5].c_str(), cells[6].c_str(), cells[7].c_str());
+            } else {
+              std::printf("| %s | %s | %s | %s | | | | |\n", client.label.c_str(), label.c_str(), name.c_str(),
+                          cells.size() >= 4 ? cells[3].c_str() : "no result");
+            }
+          }
+        }
+      }
+    }
+    std::printf("load average after: %.1f\n", LoadAverage());
+    return 0;
+  }
+
   if (std::getenv("DISPLAY") == nullptr) {
     std::fprintf(stderr, "run me on a display: scripts/with-display.sh %s\n", "build/bench/bench_x11_vs_xdotool");
     return 2;
   }
+  const bool ours = tool == "quenvale", xdotool = tool == "xdotool";
   auto backend = x11::X11Backend::Open();
   auto& lib = backend->automation();
   Receiver receiver;
@@ -376,21 +602,12 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(milliseconds(200));
   const double loadBefore = LoadAverage();
   Display* d = XOpenDisplay(nullptr);
-  const bool managed = [&] {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                       AnyPropertyType, &type, &format, &count, &after, &data);
-    if (data) XFree(data);
-    return count == 1;
-  }();
-  std::printf("display %s, %s, %d runs each (medians), load average %.1f on %u cores\n", std::getenv("DISPLAY"),
-              managed ? "openbox" : "no window manager", runs, loadBefore, std::thread::hardware_concurrency());
+  const auto [left, top] = ClientOrigin(d, receiver.window());
+  std::printf("\n%s on display %s of its own, %d runs each (medians), load average %.1f\n", tool.c_str(),
+              std::getenv("DISPLAY"), runs, loadBefore);
 
   // Floors: the server's own cost of a key press and release.
-  {
+  if (ours) {
     const KeyCode a = XKeysymToKeycode(d, XK_a);
     auto floor = [&](bool sync) {
       std::vector<double> times;
@@ -419,7 +636,7 @@ int main(int argc, char** argv) {
   // click reached the window any more).
   std::vector<std::pair<int, int>> points;
   for (int i = 0; i < kClicks; ++i) {
-    points.emplace_back(kLeft + 20 + (i * 37) % (kWidth - 40), kTop + 20 + (i * 53) % (kHeight - 40));
+    points.emplace_back(left + 20 + (i * 37) % (kWidth - 40), top + 20 + (i * 53) % (kHeight - 40));
   }
   auto clickErrors = [&] {
     auto got = receiver.clicks();
@@ -434,100 +651,80 @@ int main(int argc, char** argv) {
     e.extra = extra.size();
     return e;
   };
-  Series ourClicks, xdoClicks, xteClicks;
+  Series clicks;
   for (int r = 0; r < (clicking ? runs : 0); ++r) {
-    auto measure = [&](const std::function<bool()>& click) {
+    Measure m;
+    receiver.reset();
+    lib.AU3_WinActivate(title, "");
+    std::this_thread::sleep_for(milliseconds(100));
+    const auto start = Clock::now();
+    if (ours) {
+      for (const auto& [x, y] : points) lib.AU3_MouseClick("left", x, y, 1, 0);
+      m.ran = true;
+    } else if (xdotool) {
+      std::vector<std::string> chain{"xdotool"};
+      for (const auto& [x, y] : points) {
+        for (const std::string& arg : {std::string("mousemove"), std::to_string(x), std::to_string(y),
+                                       std::string("click"), std::string("--delay"), std::string("0"),
+                                       std::string("1")}) {
+          chain.push_back(arg);
+        }
+      }
+      m.ran = RunTool(chain) || true;
+    } else {
+      std::vector<std::string> chain{"xte"};
+      for (const auto& [x, y] : points) {
+        chain.push_back("mousemove " + std::to_string(x) + " " + std::to_string(y));
+        chain.push_back("mouseclick 1");
+      }
+      m.ran = RunTool(chain) || true;
+    }
+    const auto last = receiver.settle(0, points.size(), milliseconds(1500), milliseconds(60000));
+    m.seconds = Seconds(std::max(last, start) - start);
+    m.errors = clickErrors();
+    ReleaseStuckKeys(d);
+    clicks.add(m);
+  }
+  if (clicking) std::printf("1,000 screen clicks: %s\n", clicks.describe().c_str());
+
+  for (const auto& [name, text] : typing ? TypingTexts() : std::vector<Texts>{}) {
+    // xte types only what the keyboard map holds (it says so for every other character).
+    if (tool == "xte" && name != "ASCII") continue;
+    const std::u32string want = Decode(text);
+    Series series;
+    for (int r = 0; r < runs; ++r) {
       Measure m;
       receiver.reset();
-      // The receiver in front, on the current desktop: a peer's typing may
-      // have left the window manager elsewhere (its own key bindings).
       lib.AU3_WinActivate(title, "");
-      std::this_thread::sleep_for(milliseconds(100));
       const auto start = Clock::now();
-      m.ran = click();
-      const auto last = receiver.settle(0, points.size(), milliseconds(1500), milliseconds(60000));
-      m.seconds = Seconds(std::max(last, start) - start);
-      m.errors = clickErrors();
-      ReleaseStuckKeys(d);
-      return m;
-    };
-    ourClicks.add(measure([&] {
-      for (const auto& [x, y] : points) lib.AU3_MouseClick("left", x, y, 1, 0);
-      return true;
-    }));
-    if (Installed("xdotool")) {
-      xdoClicks.add(measure([&] {
-        std::vector<std::string> chain{"xdotool"};
-        for (const auto& [x, y] : points) {
-          for (const std::string& arg : {std::string("mousemove"), std::to_string(x), std::to_string(y),
-                                         std::string("click"), std::string("--delay"), std::string("0"),
-                                         std::string("1")}) {
-            chain.push_back(arg);
-          }
-        }
-        return Wait(Spawn(chain)) || true;
-      }));
-    }
-    if (Installed("xte")) {
-      xteClicks.add(measure([&] {
+      if (ours) {
+        m.ran = lib.AU3_Send(text, 1) == 1 || true;
+      } else if (xdotool) {
+        m.ran = RunTool({"xdotool", "type", "--delay", "0", text}) || true;
+      } else {
         std::vector<std::string> chain{"xte"};
-        for (const auto& [x, y] : points) {
-          chain.push_back("mousemove " + std::to_string(x) + " " + std::to_string(y));
-          chain.push_back("mouseclick 1");
-        }
-        return Wait(Spawn(chain)) || true;
-      }));
-    }
-  }
-  if (clicking) std::printf("1,000 screen clicks:\n  quenvale %s\n  xdotool  %s\n  xte      %s\n", ourClicks.describe().c_str(),
-              xdoClicks.describe().c_str(), xteClicks.describe().c_str());
-  // Typing.
-  for (const auto& [name, text] : typing ? TypingTexts() : std::vector<Texts>{}) {
-    const std::u32string want = Decode(text);
-    Series ours, xdotool, xte;
-    for (int r = 0; r < runs; ++r) {
-      auto measure = [&](const std::function<bool()>& type) {
-        Measure m;
-        receiver.reset();
-        lib.AU3_WinActivate(title, "");
-        const auto start = Clock::now();
-        m.ran = type();
-        const auto last = receiver.settle(want.size(), 0, milliseconds(1500), milliseconds(60000));
-        m.seconds = Seconds(std::max(last, start) - start);
-        m.errors = Align(want, receiver.text());
-        ReleaseStuckKeys(d);
-        return m;
-      };
-      ours.add(measure([&] {
-        lib.AU3_Send(text, 1);
-        return true;
-      }));
-      if (Installed("xdotool")) xdotool.add(measure([&] { return Wait(Spawn({"xdotool", "type", "--delay", "0", text})) || true; }));
-      // xte types only what the keyboard map holds (it says so for every other character).
-      if (Installed("xte") && name == "ASCII") {
-        xte.add(measure([&] {
-          std::vector<std::string> chain{"xte"};
-          for (std::size_t pos = 0; pos < text.size();) {
-            std::string piece;
-            for (int n = 0; n < 50 && pos < text.size(); ++n) {
-              const std::size_t start = pos;
-              quenvale::utf8::Next(text, pos);
-              piece.append(text, start, pos - start);
-            }
-            chain.push_back("str " + piece);
+        for (std::size_t pos = 0; pos < text.size();) {
+          std::string piece;
+          for (int n = 0; n < 50 && pos < text.size(); ++n) {
+            const std::size_t at = pos;
+            quenvale::utf8::Next(text, pos);
+            piece.append(text, at, pos - at);
           }
-          return Wait(Spawn(chain)) || true;
-        }));
+          chain.push_back("str " + piece);
+        }
+        m.ran = RunTool(chain) || true;
       }
+      const auto last = receiver.settle(want.size(), 0, milliseconds(1500), milliseconds(60000));
+      m.seconds = Seconds(std::max(last, start) - start);
+      m.errors = Align(want, receiver.text());
+      ReleaseStuckKeys(d);
+      series.add(m);
     }
-    std::printf("typing 1,000 characters, %s:\n  quenvale %s\n  xdotool  %s\n  xte      %s\n", name.c_str(),
-                ours.describe().c_str(), xdotool.describe().c_str(),
-                name == "ASCII" ? xte.describe().c_str() : "(types only characters of the keyboard map)");
+    std::printf("typing 1,000 characters, %s: %s\n", name.c_str(), series.describe().c_str());
   }
-
 
   // Stop during long Vietnamese typing: from the request to the end of the Send.
-  if (typing) {
+  if (typing && ours) {
     std::string text;
     while (quenvale::utf8::CodePointCount(text) < 20000) text += "Tiếng Việt có dấu ắ ằ ẳ ẵ ặ ố ồ ổ ỗ ộ. ";
     std::vector<double> latencies;
@@ -548,7 +745,6 @@ int main(int argc, char** argv) {
     std::printf("stop during typing: median %.2f ms, max %.2f ms (%zu stops)\n", Median(latencies),
                 *std::max_element(latencies.begin(), latencies.end()), latencies.size());
   }
-  std::printf("load average after: %.1f\n", LoadAverage());
   XCloseDisplay(d);
   return 0;
 }

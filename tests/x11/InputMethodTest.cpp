@@ -4,104 +4,24 @@
 // ("dd" into "đ"); what arrives must be what was sent, the method must be as
 // it was afterwards, and the user's own typing composed again.
 
+#include "InputMethods.h"
 #include "Programs.h"
 #include "X11TestSupport.h"
 #include "model/Catalogue.h"
 #include "platform/StopSignal.h"
-#include "platform/im/Bus.h"
 
-#include <cstdio>
 #include <functional>
-#include <map>
-#include <optional>
 
 namespace quenvale::x11test {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Method {
-  std::string framework, engine, mode;
-};
-
 std::string PrintName(const ::testing::TestParamInfo<Method>& info) {
   return info.param.framework + "_" + info.param.engine + "_" + info.param.mode;
 }
 
-// Letters and what Telex and VNI would take for their own keys.
-std::string Text() {
-  return std::string(kVietnameseLetters) +
-         " dd aa ee oo ww a1 e2 o3 u7 d9 as af ar ax aj address offset swiss DD Aw W.";
-}
-
-const std::string kScript = std::string(QUENVALE_TEST_DATA) + "/../../scripts/input-method.sh";
-
-// An input method started by scripts/input-method.sh; while it runs, its
-// variables are this process's and so the programs' the test starts.
-class RunningMethod {
- public:
-  explicit RunningMethod(const Method& method) : method_(method) {
-    FILE* out = ::popen((kScript + " start " + method.framework + " " + method.engine + " " + method.mode).c_str(), "r");
-    if (out == nullptr) return;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      const auto equals = text.find('=');
-      if (equals == std::string::npos) continue;
-      const std::string name = text.substr(0, equals), value = text.substr(equals + 1);
-      if (name == "QUENVALE_IM_DIR") dir_ = value;
-      const char* old = std::getenv(name.c_str());
-      saved_.emplace(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    started_ = ::pclose(out) == 0 && !dir_.empty();
-  }
-  ~RunningMethod() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    if (!dir_.empty()) std::system((kScript + " stop '" + dir_ + "'").c_str());
-  }
-  RunningMethod(const RunningMethod&) = delete;
-  RunningMethod& operator=(const RunningMethod&) = delete;
-
-  bool started() const { return started_; }
-  bool ibus() const { return method_.framework == "ibus"; }
-
-  // The engine (IBus), or the state and input method (fcitx5), as the method tells.
-  std::string state() {
-    platform::im::Bus bus;
-    if (ibus()) {
-      if (!bus.connect(Env("IBUS_ADDRESS"))) return "no bus";
-      return bus.ibusEngineProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus", "GlobalEngine")
-          .text;
-    }
-    if (!bus.connect(Env("DBUS_SESSION_BUS_ADDRESS"))) return "no bus";
-    auto ask = [&](const char* member, char answer) {
-      return bus.call("org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1", member, nullptr, answer);
-    };
-    return std::to_string(ask("State", 'i').number) + " " + ask("CurrentInputMethod", 's').text;
-  }
-
-  // Keys as a user types them (each a moment after the last), composed by the method.
-  std::string handTyped() const { return method_.mode == "telex" ? "dd " : "d9 "; }
-
- private:
-  static std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-  }
-
-  Method method_;
-  std::string dir_;
-  bool started_ = false;
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+std::string Text() { return MethodText(); }
 
 void TypeByHand(const std::string& keys) {
   Display* d = TestClient().display();
@@ -158,22 +78,8 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
   }
 
   void focus(const std::string& title) {
-    ASSERT_EQ(lib->AU3_WinWait(title, "", 20000), 1) << title;
-    int active = 0;
-    for (int attempt = 0; attempt < 20 && active == 0; ++attempt) {
-      if (attempt > 0) std::this_thread::sleep_for(100ms);
-      active = lib->AU3_WinActivate(title, "");
-    }
-    ASSERT_EQ(active, 1) << title;
-    // The program tells the method it has the focus on its own time (fcitx5
-    // is on or off for the focused program, and names its input method, once
-    // it has connected).
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    do {
-      std::this_thread::sleep_for(100ms);
-      before = method->state();
-    } while (!method->ibus() && (before.rfind("0 ", 0) == 0 || (!before.empty() && before.back() == ' ')) &&
-             std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(FocusProgram(*lib, title)) << title;
+    before = method->focusedState();
   }
 
   // An entry program, cold or warm: the text, a word typed by hand, Enter; what it printed.

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AutomationLibrary.h"
+
 extern char** environ;
 
 namespace quenvale::x11test {
@@ -99,5 +101,16 @@ class Program {
  private:
   pid_t pid_ = 0;
 };
+
+// Waits for a program's window and gives it the focus: a program still
+// starting up on a busy machine may take a while to accept it.
+inline bool FocusProgram(platform::AutomationLibrary& lib, const std::string& title, int waitMs = 20000) {
+  if (lib.AU3_WinWait(title, "", waitMs) != 1) return false;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (lib.AU3_WinActivate(title, "") == 1) return true;
+  }
+  return false;
+}
 
 }  // namespace quenvale::x11test
