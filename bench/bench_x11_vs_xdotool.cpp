@@ -121,7 +121,13 @@ class Receiver {
     std::lock_guard lock(mutex_);
     text_.clear();
     clicks_.clear();
+    mapChanges_ = 0;
     last_ = Clock::now();
+  }
+  // Changes of the keyboard map seen since the last reset.
+  int mapChanges() {
+    std::lock_guard lock(mutex_);
+    return mapChanges_;
   }
   // Waits until that many characters and clicks arrived, or until nothing has
   // arrived for `quiet`; the time of the last arrival.
@@ -181,6 +187,7 @@ class Receiver {
       XNextEvent(d_, &e);
       std::lock_guard lock(mutex_);
       if (e.type == xkbEvent_ || e.type == MappingNotify) {
+        if (e.type == xkbEvent_ && reinterpret_cast<const XkbAnyEvent&>(e).xkb_type == XkbMapNotify) ++mapChanges_;
         refreshKeymap();
       } else if (e.type == MapNotify) {
         mapped_ = true;
@@ -211,6 +218,7 @@ class Receiver {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool mapped_ = false;
+  int mapChanges_ = 0;
   std::u32string text_;
   std::vector<std::pair<int, int>> clicks_;
   Clock::time_point last_ = Clock::now();
@@ -294,6 +302,7 @@ struct Measure {
   double seconds = 0;
   Errors errors;
   bool ran = false;
+  int mapChanges = 0;
 };
 
 double Median(std::vector<double> v) {
@@ -304,21 +313,24 @@ double Median(std::vector<double> v) {
 
 struct Series {
   std::vector<double> times;
+  std::vector<double> mapChanges;
   Errors worst;
   bool ran = false;
   void add(const Measure& m) {
     if (!m.ran) return;
     ran = true;
     times.push_back(m.seconds);
+    mapChanges.push_back(m.mapChanges);
     worst.lost = std::max(worst.lost, m.errors.lost);
     worst.wrong = std::max(worst.wrong, m.errors.wrong);
     worst.extra = std::max(worst.extra, m.errors.extra);
   }
   std::string describe() const {
     if (!ran) return "not installed";
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%8.3f s%s (worst run: %zu lost, %zu wrong, %zu extra)", Median(times),
-                  worst.none() ? "        " : " LOSSY  ", worst.lost, worst.wrong, worst.extra);
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%8.3f s%s (worst run: %zu lost, %zu wrong, %zu extra; %g keyboard-map changes)",
+                  Median(times), worst.none() ? "        " : " LOSSY  ", worst.lost, worst.wrong, worst.extra,
+                  Median(mapChanges));
     return buf;
   }
 };
@@ -717,6 +729,7 @@ int main(int argc, char** argv) {
       const auto last = receiver.settle(want.size(), 0, milliseconds(1500), milliseconds(60000));
       m.seconds = Seconds(std::max(last, start) - start);
       m.errors = Align(want, receiver.text());
+      m.mapChanges = receiver.mapChanges();
       ReleaseStuckKeys(d);
       series.add(m);
     }

@@ -1,8 +1,11 @@
+#include "Programs.h"
 #include "X11TestSupport.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "model/Error.h"
@@ -69,11 +72,15 @@ TEST_F(KeysTest, TextArrivesAsTypedAndTheKeyboardMapIsLeftAsItWas) {
 }
 
 TEST_F(KeysTest, MoreSymbolsThanSpareKeysArriveInBatches) {
-  // Far more distinct symbols than any keyboard has keys to lend.
+  // Several times the symbols the keys that may be lent hold at once (24 on
+  // Xvfb), each used twice. Every batch is a change of the map that every
+  // program reads again, so a window manager has work for a while after it.
   std::string text;
-  for (char32_t cp = 0x4E00; cp < 0x4E00 + 600; ++cp) utf8::Append(text, cp);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 120; ++cp) utf8::Append(text, cp);
+  }
   const std::string before = KeyboardMapDump(client.display());
-  const auto got = TypeInto(client, *lib, w, text, 1, 600);
+  const auto got = TypeInto(client, *lib, w, text, 1, 240);
   EXPECT_EQ(got.result, 1);
   EXPECT_EQ(got.text, text);
   EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "");
@@ -97,6 +104,118 @@ TEST_F(KeysTest, StopInTheMiddleOfLongTextReleasesEverythingAndRestoresTheMap) {
   EXPECT_EQ(send.get(), 0);
   EXPECT_FALSE(anyKeyDown());
   EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "");
+}
+
+TEST_F(KeysTest, OnlyKeysWithoutAnyFunctionAreLent) {
+  Display* d = client.display();
+  // Back, Reload and F13 stripped of their symbols: programs still read them
+  // by their code (a browser goes back, reloads), so they must not be lent.
+  constexpr KeyCode kBack = 166, kReload = 181, kF13 = 191;
+  XkbDescPtr saved = XkbGetMap(d, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+  for (KeyCode k : {kBack, kReload, kF13}) {
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(d, k, 1, &none, 1);
+  }
+  XSync(d, False);
+  XkbDescPtr before = XkbGetMap(d, XkbAllClientInfoMask | XkbAllServerInfoMask, XkbUseCoreKbd);
+  XkbGetNames(d, XkbKeyNamesMask, before);
+  client.forget();
+
+  const std::string text(kVietnameseLetters);
+  auto send = std::async(std::launch::async, [&] { return lib->AU3_Send(text, 1); });
+  std::set<KeyCode> lent;
+  std::string got;
+  while (Characters(got) < Characters(text)) {
+    auto e = client.waitFor([&](const XEvent& ev) { return ev.type == KeyPress && ev.xkey.window == w; });
+    if (!e) break;
+    const std::string piece = client.decoder().text(e->xkey);
+    if (piece.empty()) continue;
+    got += piece;
+    lent.insert(static_cast<KeyCode>(e->xkey.keycode));
+  }
+  client.poll([&] { return send.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  EXPECT_EQ(send.get(), 1);
+  EXPECT_EQ(got, text);
+  ASSERT_FALSE(lent.empty());
+  for (KeyCode k : lent) {
+    SCOPED_TRACE(static_cast<int>(k));
+    const KeySym* syms = XkbKeySymsPtr(before, k);
+    EXPECT_TRUE(std::all_of(syms, syms + XkbKeyNumSyms(before, k), [](KeySym sym) { return sym == NoSymbol; }));
+    EXPECT_FALSE(XkbKeyHasActions(before, k) && XkbKeyAction(before, k, 0)->type != XkbSA_NoAction);
+    EXPECT_EQ(before->map->modmap[k], 0);
+    EXPECT_EQ(before->server->vmodmap[k], 0);
+    // No name, or the generic one of a code without a place on keyboards.
+    const std::string name(before->names->keys[k].name, strnlen(before->names->keys[k].name, XkbKeyNameLength));
+    EXPECT_TRUE(name.empty() || (name[0] == 'I' && name.find_first_not_of("0123456789", 1) == std::string::npos)) << name;
+    EXPECT_NE(k, kBack);
+    EXPECT_NE(k, kReload);
+    EXPECT_NE(k, kF13);
+  }
+  XkbFreeKeyboard(before, 0, True);
+  XkbMapChangesRec back{};
+  back.changed = XkbKeySymsMask | XkbKeyActionsMask;
+  back.first_key_sym = back.first_key_act = kBack;
+  back.num_key_syms = back.num_key_acts = kF13 - kBack + 1;
+  XkbChangeMap(d, saved, &back);
+  XSync(d, False);
+  XkbFreeKeyboard(saved, 0, True);
+}
+
+TEST_F(KeysTest, DoubledLettersAreTwoPressesEvenWhereRepeatsAreDropped) {
+  // LibreOffice's own X11 look takes a press that comes right after the
+  // release of the same key, at the same server time, for auto-repeat.
+  const std::string text = "address offset swiss 1000 0.99 www.google.com";
+  auto send = std::async(std::launch::async, [&] { return lib->AU3_Send(text, 1); });
+  std::string got;
+  struct {
+    unsigned key = 0;  // none: the last key event was a press
+    Time time = 0;
+  } release;
+  while (Characters(got) < Characters(text)) {
+    auto e = client.waitFor([&](const XEvent& ev) {
+      return (ev.type == KeyPress || ev.type == KeyRelease) && ev.xkey.window == w;
+    });
+    if (!e) break;
+    if (e->type == KeyRelease) {
+      release = {e->xkey.keycode, e->xkey.time};
+      continue;
+    }
+    const bool repeat = release.key == e->xkey.keycode && release.time == e->xkey.time;
+    release = {};
+    if (!repeat) got += client.decoder().text(e->xkey);
+  }
+  client.poll([&] { return send.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  EXPECT_EQ(send.get(), 1);
+  EXPECT_EQ(got, text);
+}
+
+TEST_F(KeysTest, LendingWaitsWhileAnotherProgramHoldsTheKeys) {
+  // Another program lends keys now: it owns the display's claim on them.
+  Display* other = XOpenDisplay(nullptr);
+  const Window holder = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(other, XInternAtom(other, "_QUENVALE_SPARE_KEYS", False), holder, CurrentTime);
+  XSync(other, False);
+  const std::string before = KeyboardMapDump(client.display());
+  // A Send that needs a lent key waits, types nothing, and Stop ends the wait.
+  platform::StopSignal stop;
+  auto send = std::async(std::launch::async, [&] {
+    lib->setInterrupt(&stop);
+    const int result = lib->AU3_Send("ab ố", 0);
+    lib->setInterrupt(nullptr);
+    return result;
+  });
+  EXPECT_EQ(send.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+  stop.request();
+  EXPECT_EQ(send.get(), 0);
+  for (auto& e : client.pending()) {
+    if (e.type == KeyPress && e.xkey.window == w) ADD_FAILURE() << "a key was typed";
+  }
+  EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "");
+  // The holder ends without letting go: the server frees the claim.
+  XCloseDisplay(other);
+  const auto got = TypeInto(client, *lib, w, "ab ố", 0, 4);
+  EXPECT_EQ(got.result, 1);
+  EXPECT_EQ(got.text, "ab ố");
 }
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }

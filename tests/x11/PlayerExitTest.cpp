@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "Programs.h"
 #include "X11TestSupport.h"
 
 #include <X11/extensions/XInput.h>
@@ -128,6 +129,92 @@ TEST_F(PlayerExitTest, EachSignalDuringALongLineStopsWithNothingHeld) {
     EXPECT_EQ(ExitStatus(typist), 130);
     EXPECT_FALSE(AnyDown(KeysDown(d)));
   }
+}
+
+// Lent keys are the whole display's: two players lending at once take turns,
+// so each text arrives whole (or its player fails the line), and the map is
+// as it was once both have ended.
+TEST_F(PlayerExitTest, TwoPlayersTypingLentLettersAtOnceTakeTurns) {
+  if (!OnPath("xterm")) GTEST_SKIP() << "xterm is not installed (scripts/setup.sh)";
+  const std::string file = dir_.file("typed.txt");
+  const std::string title = "Quenvale two players " + std::to_string(::getpid());
+  Program terminal({"xterm", "-u8", "-title", title, "-e", "sh", "-c", "cat > '" + file + "'"}, "/dev/null");
+  ASSERT_TRUE(terminal.started());
+  auto& lib = TheBackend().automation();
+  ASSERT_TRUE(FocusProgram(lib, title));
+  Display* d = client.display();
+  const std::string before = KeyboardMapDump(d);
+  std::string o, a;
+  for (int i = 0; i < 200; ++i) {
+    o += "ố";
+    a += "ậ";
+  }
+  const std::string one = write("one.ini", {Keys(o + "{ENTER}")});
+  const std::string other = write("other.ini", {Keys(a + "{ENTER}")});
+  std::size_t wantO = 0, wantA = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t first = StartPlayer(one), second = StartPlayer(other);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const int x = ExitStatus(first), y = ExitStatus(second);
+    // Each arrives whole, or its player says it could not type it.
+    EXPECT_TRUE(x == 0 || x == 1) << x;
+    EXPECT_TRUE(y == 0 || y == 1) << y;
+    wantO += x == 0 ? 200 : 0;
+    wantA += y == 0 ? 200 : 0;
+    EXPECT_EQ(MapDifference(before, KeyboardMapDump(d)), "");
+    EXPECT_FALSE(AnyDown(KeysDown(d)));
+  }
+  EXPECT_GT(wantO + wantA, 0u);
+  auto count = [](const std::string& text, std::string_view letter) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(letter); at != std::string::npos; at = text.find(letter, at + 1)) ++n;
+    return n;
+  };
+  const std::size_t lines = wantO / 200 + wantA / 200;
+  client.poll([&] { return count(ReadAll(file), "\n") >= lines; }, 10s);
+  const std::string typed = ReadAll(file);
+  EXPECT_EQ(count(typed, "ố"), wantO);
+  EXPECT_EQ(count(typed, "ậ"), wantA);
+  EXPECT_EQ(typed.size(), (wantO + wantA) * std::string("ố").size() + lines) << "other characters arrived";
+  // Every change of the map makes the window manager grab its keys anew: the
+  // next test starts once it has worked through them (it maps a window).
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XSelectInput(d, probe, StructureNotifyMask);
+  XMapWindow(d, probe);
+  XSync(d, False);
+  EXPECT_TRUE(client.waitFor([&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == probe; }, 60s));
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+}
+
+// A player killed while it lends leaves its keys lent; the server frees its
+// claim, and whoever lends next gives them back first.
+TEST_F(PlayerExitTest, KeysLeftLentByAKilledPlayerGoBackAtTheNextLending) {
+  const Window w = client.createTopLevel({"Player killed", "PlayerKilled", {150, 150, 500, 400}});
+  client.showAndFocus(w);
+  Display* d = client.display();
+  const std::string before = KeyboardMapDump(d);
+  std::string text;
+  while (text.size() < 60000) text += "Tiếng Việt có dấu ắ ằ ẳ ẵ ặ ố ồ ổ ỗ ộ. ";
+  const pid_t pid = StartPlayer(write("long.ini", {Keys(text)}));
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(client.poll([&] { return KeyboardMapDump(d) != before; }, 10s));
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(ExitStatus(pid), 128 + SIGKILL);
+  // Keys it pressed stay down after it: let go of them as a user would.
+  std::array<char, 32> down = KeysDown(d);
+  for (int k = 8; k < 256; ++k) {
+    if (down[k / 8] & (1 << (k % 8))) XTestFakeKeyEvent(d, static_cast<KeyCode>(k), False, CurrentTime);
+  }
+  XSync(d, False);
+  ASSERT_NE(MapDifference(before, KeyboardMapDump(d)), "");
+  client.forget();
+  const auto got = TypeInto(client, TheBackend().automation(), w, "ỗ", 0, 1);
+  EXPECT_EQ(got.result, 1);
+  EXPECT_EQ(got.text, "ỗ");
+  EXPECT_EQ(MapDifference(before, KeyboardMapDump(d)), "");
 }
 
 // The user's own keyboard: the server's keyboard device that is not XTest's

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -59,6 +60,7 @@ class HeldInput {
   std::mutex mutex_;
   std::set<::KeyCode> keys_;
   std::set<unsigned> buttons_;
+  ::KeyCode lastUp_ = 0;  // the last key event sent released this key
   std::array<Sent, 256> sent_{};
   std::atomic<::KeyCode> lastReleased_{0};
   std::atomic<std::size_t> releases_{0};
@@ -71,6 +73,14 @@ using KeyPair = std::array<KeySym, 2>;
 // to the whole server, so there is one lending for the whole program; a
 // typing run holds the session lock while it lends, and gives every key back
 // before it lets go of it.
+//
+// Other programs share the map too: a process lends keys only while it holds
+// the display-wide claim (the selection _QUENVALE_SPARE_KEYS, owned by a
+// window of its own, so the server frees it when the process dies), and keeps
+// what it has lent on the root window (_QUENVALE_LENT_KEYS) so that others
+// leave those keys alone and the next claimant gives back what a crashed one
+// left. Every change to the map is read, changed and written with the server
+// grabbed, and touches only the keys this process lends.
 class SpareKeys {
  public:
   SpareKeys() = default;
@@ -78,20 +88,52 @@ class SpareKeys {
   SpareKeys(const SpareKeys&) = delete;
   SpareKeys& operator=(const SpareKeys&) = delete;
   std::mutex& session() noexcept { return session_; }
-  // Makes the lent keys exactly `wanted`: keys lent before and not wanted
-  // get their own symbols back. One keyboard-map request over the range the
-  // changed keys cover, then a sync with the server.
-  void apply(Display* d, const std::map<::KeyCode, KeyPair>& wanted);
-  void restoreAll(Display* d) { apply(d, {}); }
+  // Takes the claim, waiting while another process holds it, at most `limit`;
+  // then gives back what a process that died left lent.
+  enum class Claim { Held, HeldAfterGivingBack, Stopped, TimedOut };
+  Claim claim(Display* d, StopSignal* stop, std::chrono::milliseconds limit);
+  // Makes the lent keys exactly `wanted` (the claim held): keys lent before
+  // and not wanted get their own symbols back, unless another program has
+  // changed them since. One keyboard-map request, then a sync with the server;
+  // false when nothing had to change. Throws Error when a key to lend is no
+  // longer free.
+  bool apply(Display* d, const std::map<::KeyCode, KeyPair>& wanted);
+  // Sends the lent keys again as they are, so that programs are told of a
+  // change; false when none is lent.
+  bool resend(Display* d);
+  // Gives every key back and lets go of the claim.
+  void restoreAll(Display* d);
   std::map<::KeyCode, KeyPair> lent();
+  // Windows whose program was not seen reading the map after a change.
+  bool unread(Window w) {
+    std::lock_guard lock(mutex_);
+    return unread_.count(w) != 0;
+  }
+  void noteUnread(Window w) {
+    std::lock_guard lock(mutex_);
+    unread_.insert(w);
+  }
 
  private:
+  // What a process that died left lent goes back; true when there was some.
+  bool giveBackLeftOver(Display* d);
+  // Reads keys [first, last] of the map as they are now into work_ (the whole
+  // map, and original_, when no key is lent yet).
+  bool refresh(Display* d, ::KeyCode first, ::KeyCode last);
+  void forget();
+  void unclaim(Display* d);
+
   std::mutex session_;
   std::mutex mutex_;
   std::map<::KeyCode, KeyPair> lent_;
   XkbDescPtr original_ = nullptr;
   XkbDescPtr work_ = nullptr;
+  Window claimant_ = 0;
+  std::set<Window> unread_;
 };
+
+// The keys some process lends now, as it recorded them on the root window.
+std::map<::KeyCode, KeyPair> RecordedLentKeys(Display* d);
 
 // Where a symbol is on the keyboard: a key, with Shift or without.
 struct Reach {
@@ -104,13 +146,17 @@ struct Reach {
 // A symbol is typed on its own key when the active group gives it at the
 // first or second level; any other symbol is typed on a lent key. The symbols
 // a stretch of the text needs are lent together before its first key, in one
-// request; a key is lent anew (or given back) only once the focused program
-// has read the keys typed with it: it answers a _NET_WM_PING after handling
-// every event before it. A program that does not answer pings gets a grace
-// time instead.
+// request; when the text needs more than the spare keys hold, the next stretch
+// is lent only once the focused program has read the keys typed with the last
+// one: it answers a _NET_WM_PING after handling every event before it, or,
+// when it answers no ping but takes the focus itself, sets the focus when
+// asked to take it. Any other program gets a grace time instead, and
+// consecutive stretches lend it different keys, so that one reading late
+// still finds on a key what was typed with it.
 class Typist {
  public:
   Typist(Connection& c, HeldInput& held, SpareKeys& spares);
+  ~Typist();
   // False when `stop` ended the typing; everything pressed is released then
   // and every lent key is given back. Throws Error, before typing anything,
   // when a key or character cannot be typed on this keyboard.
@@ -131,14 +177,24 @@ class Typist {
     std::vector<std::map<::KeyCode, KeyPair>> batches;
   };
   class Layout;
+  class FocusEcho;
+  class MapReads;
 
-  Plan plan(const std::vector<KeyStroke>& strokes, Layout& layout);
+  static std::optional<Reach> reachOf(const KeyStroke& stroke, const Layout& layout);
+  // The first stroke that needs a lent key, if any.
+  static const KeyStroke* firstToLend(const std::vector<KeyStroke>& strokes, const Layout& layout);
+  // `alternate`: consecutive batches lend different keys.
+  Plan plan(const std::vector<KeyStroke>& strokes, Layout& layout, bool alternate);
   void perform(const KeyStroke& stroke, const Step& step, const Layout& layout);
   void pressModifiers(Modifiers modifiers, bool down, const Layout& layout);
   void setLock(platform::KeyCode key, KeyStroke::LockState state, const Layout& layout);
   std::optional<bool> lockState(platform::KeyCode key);
   class UserModifiers;
   bool syncWithClient(StopSignal* stop, std::size_t keys);
+  bool syncAfterChange(StopSignal* stop);
+  bool waitForMapRead(StopSignal* stop);
+  Window focusTop();
+  bool lists(Window top, Atom protocol);
   bool passThroughMethods(StopSignal* stop);
   Window pingTarget();
 
@@ -146,6 +202,10 @@ class Typist {
   Display* d_;
   HeldInput& held_;
   SpareKeys& spares_;
+  std::unique_ptr<FocusEcho> echo_;  // while keys are lent to a program that takes the focus itself
+  std::unique_ptr<MapReads> reads_;  // while keys are lent to a program that does neither
+  Window watched_ = 0;
+  std::size_t changes_ = 0;  // changes of the map this line made
   InputMethods* methods_ = nullptr;
   XimWatch* xim_ = nullptr;
   std::size_t passedAt_ = 0;  // keys let go when the methods last passed them on

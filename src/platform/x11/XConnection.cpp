@@ -207,7 +207,8 @@ Connection::Connection(const std::string& displayName) {
                          "TIMESTAMP",
                          "text/plain;charset=utf-8",
                          "_QUENVALE_STAMP",
-                         "_NET_WM_PING"};
+                         "_NET_WM_PING",
+                         "WM_TAKE_FOCUS"};
   constexpr int count = sizeof(names) / sizeof(names[0]);
   static_assert(sizeof(Atoms) == count * sizeof(Atom));
   Atom atoms[count];

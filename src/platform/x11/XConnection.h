@@ -23,7 +23,8 @@ namespace quenvale::platform::x11 {
 struct Atoms {
   Atom utf8String, wmState, wmProtocols, wmDeleteWindow, wmChangeState, netSupportingWmCheck, netClientListStacking,
       netClientList, netActiveWindow, netCloseWindow, netMoveResizeWindow, netFrameExtents, netWmName, netWmState,
-      netWmStateMaxVert, netWmStateMaxHorz, clipboard, targets, text, timestamp, textPlainUtf8, quenvaleStamp, netWmPing;
+      netWmStateMaxVert, netWmStateMaxHorz, clipboard, targets, text, timestamp, textPlainUtf8, quenvaleStamp, netWmPing,
+      wmTakeFocus;
 };
 
 // Whether a window manager runs on the display, as a thread that watches the
