@@ -172,6 +172,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())));
   QApplication::setDesktopFileName(QStringLiteral(QUENVALE_APP_ID));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/quenvale/quenvale.svg")));
+  // Before any window: what the user chose for the look, from Qt's first style.
+  ui::SetStartStyleChoice(ui::UserStyleChoice(ui::HasStyleOption(line.qtOptions)));
 
   // Relative names are taken from where this start was made.
   QStringList paths;

@@ -95,6 +95,16 @@ std::optional<Settings> ReadSettings(const std::string& configDir, const std::ve
   return s;
 }
 
+std::string StoredTheme(const std::string& configDir, const std::vector<std::string>& styles) {
+  const std::optional<IniFile> ini = LoadConfig(configDir);
+  if (!ini) return {};
+  const std::string theme = ini->GetString(kSettingsSection, kKeyTheme);
+  for (const std::string& style : styles) {
+    if (EqualsIgnoreAsciiCase(style, theme)) return style;
+  }
+  return {};
+}
+
 std::string StoredHotKeyText(const std::string& configDir, int id) {
   const std::optional<Settings> s = ReadSettings(configDir);
   return ShortCutToText(s ? s->hotKey(id) : Settings::DefaultHotKey(id));

@@ -67,6 +67,10 @@ bool ConfigExists(const std::string& configDir);
 // accepts any non-empty theme.
 std::optional<Settings> ReadSettings(const std::string& configDir, const std::vector<std::string>& styles = {});
 
+// The style "Theme" names when it is stored and among `styles` (as `styles`
+// spells it); empty otherwise.
+std::string StoredTheme(const std::string& configDir, const std::vector<std::string>& styles);
+
 // The shortcut text stored under `key` ("PlayHK"...), with the default of
 // that hot key when the file, the key or a usable value is missing. For the
 // menu texts beside "Chạy kịch bản" and "Dừng kịch bản".

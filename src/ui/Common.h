@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFont>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+
+#include "ui/Look.h"
 
 // Small helpers every window of the program shares.
 namespace quenvale::ui {
@@ -26,10 +29,13 @@ inline QString FromPath(const std::string& path) { return QFile::decodeName(QByt
 inline QString EscapeMnemonic(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 inline QString UnescapeMnemonic(QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); }
 
-// The program's font family at a pixel height.
+// The program's font family at a pixel height given at the default desktop
+// font; a larger or smaller desktop font scales it alike. Where Tahoma is
+// not installed, the desktop's family.
 inline QFont TahomaFont(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(pixels);
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QApplication::font().family()});
+  font.setPixelSize(Scaled(pixels));
   font.setBold(bold);
   return font;
 }

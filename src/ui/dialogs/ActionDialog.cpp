@@ -169,8 +169,10 @@ QLabel* TActionDialog::makeInstruction(const QString& text) {
   QFont font = label->font();
   font.setBold(true);
   label->setFont(font);
+  // Blue, as readable on the user's background as any text (a dark palette
+  // gets a lighter blue).
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::blue);
+  palette.setColor(QPalette::WindowText, Readable(Qt::blue, palette.color(QPalette::Window)));
   label->setPalette(palette);
   return label;
 }

@@ -65,7 +65,7 @@ QWidget* MakeSection(const QString& name, const QString& caption, QWidget* body,
 
 ActionPanel::ActionPanel(QWidget* parent) : QScrollArea(parent), dialogs_(PanelActions().size()) {
   setObjectName(QStringLiteral("CategoryPanelGroup1"));
-  setFixedWidth(kPanelWidth);
+  setFixedWidth(Scaled(kPanelWidth));
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Tab goes to the buttons and fields, not to the area; it scrolls to them.
@@ -78,7 +78,7 @@ ActionPanel::ActionPanel(QWidget* parent) : QScrollArea(parent), dialogs_(PanelA
 
   auto* clickSendBody = new QWidget(content);
   clickSendBody->setObjectName(QStringLiteral("ClickSendBody"));
-  clickSendBody->setFixedHeight(kClickSendHeight);
+  clickSendBody->setFixedHeight(Scaled(kClickSendHeight));
   clickSendLayout_ = new QVBoxLayout(clickSendBody);
   clickSendLayout_->setContentsMargins(0, 0, 0, 0);
   auto* placeholder = new QWidget(clickSendBody);
@@ -102,9 +102,9 @@ ActionPanel::ActionPanel(QWidget* parent) : QScrollArea(parent), dialogs_(PanelA
       button->setObjectName(QString::fromLatin1(action.button));
       button->setFont(buttonFont);
       // Narrower when the panel's scroll bar takes its share, never clipped.
-      button->setFixedHeight(kPanelButtonHeight);
+      button->setFixedHeight(Scaled(kPanelButtonHeight));
       button->setMinimumWidth(0);
-      button->setMaximumWidth(kPanelButtonWidth);
+      button->setMaximumWidth(Scaled(kPanelButtonWidth));
       button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       buttons->addWidget(button);
       connect(button, &QPushButton::clicked, this, [this, row] { buttonClicked(row); });

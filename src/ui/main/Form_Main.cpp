@@ -105,11 +105,14 @@ TMain_Form::TMain_Form(AppServices& services, QWidget* parent)
     if (ScriptView* view = LV(activeTab())) view->setFocus();
   });
 
-  resize(kClientWidth, kClientHeight);
-  setMinimumSize(kMinWidth, kMinHeight);
+  // Sizes grow with a larger desktop font, as the window's texts do.
+  resize(Scaled(kClientWidth), Scaled(kClientHeight));
+  setMinimumSize(Scaled(kMinWidth), Scaled(kMinHeight));
   if (const QScreen* screen = QApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    // A larger font never asks for more than the screen can show.
+    if (FontScale() > 1) setMinimumSize(minimumSize().boundedTo(area.size() * 9 / 10));
+    move(area.center() - QPoint(Scaled(kClientWidth) / 2, Scaled(kClientHeight) / 2));
   }
 
   // Start-up, in order. The update check is asynchronous: the window never

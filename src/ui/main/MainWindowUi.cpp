@@ -36,6 +36,29 @@ QIcon RecordIcon() {
   return QIcon(pixmap);
 }
 
+// Play and stop in colour with a dark outline: the style's own pictures are
+// black and vanish on a dark tool bar.
+QIcon PlayIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(0x2e, 0xa0, 0x43));
+  painter.setPen(QPen(QColor(0x10, 0x50, 0x20), 2));
+  painter.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(27, 16), QPointF(8, 27)}));
+  return QIcon(pixmap);
+}
+QIcon StopIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(0xd0, 0x3a, 0x2f));
+  painter.setPen(QPen(QColor(0x60, 0x14, 0x10), 2));
+  painter.drawRoundedRect(QRectF(7, 7, 18, 18), 2, 2);
+  return QIcon(pixmap);
+}
+
 // A grey gear: the settings' picture, drawn at the size of the other pictures.
 QIcon GearIcon() {
   QPixmap pixmap(32, 32);
@@ -121,7 +144,7 @@ void MainWindowUi::setupToolBar(QMainWindow* window) {
   ToolBar1->setFloatable(false);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   ToolBar1->setIconSize(QSize(24, 24));
-  ToolBar1->setFixedHeight(kToolBarHeight + 4);
+  ToolBar1->setFixedHeight(Scaled(kToolBarHeight + 4));
   ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
   window->addToolBar(Qt::TopToolBarArea, ToolBar1);
 
@@ -134,7 +157,7 @@ void MainWindowUi::setupToolBar(QMainWindow* window) {
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFont(font);
     b->setAutoRaise(true);
-    b->setFixedSize(kToolButtonWidth, kToolBarHeight);
+    b->setFixedSize(Scaled(kToolButtonWidth), Scaled(kToolBarHeight));
     ToolBar1->addWidget(b);
     return b;
   };
@@ -143,8 +166,8 @@ void MainWindowUi::setupToolBar(QMainWindow* window) {
   btnOpen = button("btnOpen", T::kBtnOpen, st->standardIcon(QStyle::SP_DialogOpenButton));
   btnSave = button("btnSave", T::kBtnSave, st->standardIcon(QStyle::SP_DialogSaveButton));
   ToolBar1->addSeparator();
-  btnPlay = button("btnPlay", T::kBtnPlay, st->standardIcon(QStyle::SP_MediaPlay));
-  btnStop = button("btnStop", T::kBtnStop, st->standardIcon(QStyle::SP_MediaStop));
+  btnPlay = button("btnPlay", T::kBtnPlay, PlayIcon());
+  btnStop = button("btnStop", T::kBtnStop, StopIcon());
   btnRepeat = button("btnRepeat", T::kBtnRepeat, st->standardIcon(QStyle::SP_BrowserReload));
   ToolBar1->addSeparator();
   btnInsert = button("btnInsert", T::kBtnInsert, st->standardIcon(QStyle::SP_FileDialogListView));
@@ -202,7 +225,7 @@ void MainWindowUi::setupStatusBar(QMainWindow* window) {
   for (int i = 0; i < 4; ++i) {
     auto* label = new QLabel(initial[i], bar);
     label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    label->setFixedWidth(widths[i]);
+    label->setFixedWidth(Scaled(widths[i]));
     label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     bar->addWidget(label);

@@ -40,7 +40,7 @@ ScriptView::ScriptView(QWidget* parent) : QTableView(parent), model_(new ScriptM
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setSectionsMovable(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int c = 0; c < ScriptModel::kListColumns; ++c) setColumnWidth(c, model::kListWidths[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < ScriptModel::kListColumns; ++c) setColumnWidth(c, Scaled(model::kListWidths[static_cast<std::size_t>(c)]));
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
     if (column != kAutoColumns[0] && column != kAutoColumns[1]) fitColumns();
   });
@@ -59,7 +59,7 @@ void ScriptView::fitColumns() {
     if (c != kAutoColumns[0] && c != kAutoColumns[1]) fixed += columnWidth(c);
   }
   const int share = (viewport()->width() - fixed) / 2;
-  for (int c : kAutoColumns) setColumnWidth(c, std::max(share, model::kListWidths[static_cast<std::size_t>(c)]));
+  for (int c : kAutoColumns) setColumnWidth(c, std::max(share, Scaled(model::kListWidths[static_cast<std::size_t>(c)])));
   fitting_ = false;
 }
 

@@ -77,13 +77,13 @@ TForm_AboutMe::TForm_AboutMe(AppServices& services, QWidget* parent)
 
   Label1 = MakeLabel(QStringLiteral("Label1"), texts::kProgramTitle, this);
   QFont big = font();
-  big.setPixelSize(36);
+  big.setPixelSize(Scaled(36));
   big.setBold(true);
   Label1->setFont(big);
   Label1->setForegroundRole(QPalette::Highlight);
   Label2 = MakeLabel(QStringLiteral("Label2"), text::kAbout, this);
   QFont medium = font();
-  medium.setPixelSize(16);
+  medium.setPixelSize(Scaled(16));
   Label2->setFont(medium);
 
   Label3 = MakeLabel(QStringLiteral("Label3"), text::kVersion, this);

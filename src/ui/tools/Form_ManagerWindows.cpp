@@ -38,7 +38,6 @@ constexpr Tr kHiddenList = TrText("Form_ManagerWindows", "Chương trình đang 
 constexpr Tr kHiddenListFull = TrText("Form_ManagerWindows", "Danh sách chương trình ẩn đã đầy (%1 chương trình).");
 }  // namespace form_texts
 
-const QString kListStyle = QStringLiteral("background-color: white; color: black;");
 
 // An entry shows the title up to the limit and keeps it whole, so that a
 // long title still finds its window.
@@ -79,7 +78,6 @@ QListWidget* MakeList(const QString& name, QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->setObjectName(name);
   list->setFont(TahomaFont(13, true));
-  list->setStyleSheet(kListStyle);
   return list;
 }
 
@@ -112,7 +110,6 @@ TForm_ManagerWindow::TForm_ManagerWindow(AppServices& services, QWidget* parent)
   sEdit1 = new QLineEdit(sTabSheet1);
   sEdit1->setObjectName(QStringLiteral("sEdit1"));
   sEdit1->setFont(TahomaFont(13, true));
-  sEdit1->setStyleSheet(kListStyle);
   sEdit1->hide();
   sListBox3->setAccessibleName(form_texts::kRenameTab);
   sEdit1->setAccessibleName(form_texts::kRenameTab);
@@ -175,8 +172,8 @@ void TForm_ManagerWindow::showEvent(QShowEvent* event) {
 
 void TForm_ManagerWindow::sizeForTab(int index) {
   const int i = index == 1 ? 1 : 0;
-  sPageControl1->setGeometry(0, 0, kPageWidths[i], kClientHeight);
-  setFixedSize(kClientWidths[i], kClientHeight);
+  sPageControl1->setGeometry(0, 0, Scaled(kPageWidths[i]), Scaled(kClientHeight));
+  setFixedSize(Scaled(kClientWidths[i]), Scaled(kClientHeight));
 }
 
 void TForm_ManagerWindow::sPageControl1Change(int index) {

@@ -78,7 +78,10 @@ void TForm_Setting::ApplyStoredSettings(const std::string& configDir, HotKeyMana
   std::vector<std::string> styles;
   for (const QString& style : AvailableStyles()) styles.push_back(style.toStdString());
   config::Settings s = config::ReadSettings(configDir, styles).value_or(config::Settings{});
-  if (!ApplyStyle(QString::fromStdString(s.theme))) ApplyStyle(kDefaultStyle);
+  // The user's own style (command line, environment, desktop theme) stays
+  // unless config.ini names one; "Windows" only when no one chose.
+  const QString start = StartStyle(StartStyleChoice(), QString::fromStdString(config::StoredTheme(configDir, styles)));
+  if (!start.isEmpty() && !ApplyStyle(start)) ApplyStyle(kDefaultStyle);
   // A key stored before such keys were refused would take it from every program.
   for (int i = 0; i < config::kHotKeyCount; ++i) {
     if (IsReservedHotKey(s.hotKey(i))) s.hotKey(i) = config::Settings::DefaultHotKey(i);
@@ -100,7 +103,9 @@ TForm_Setting::TForm_Setting(AppServices& services, HotKeyManager& hotKeys, QWid
     boxes_[i] = box;
     auto* fail = new QLabel(keysGroup);
     fail->setObjectName(QStringLiteral("lblHotKeyFailed%1").arg(i + 1));
-    fail->setStyleSheet(QStringLiteral("color: #b00020;"));
+    QPalette failPalette = fail->palette();
+    failPalette.setColor(QPalette::WindowText, Readable(QColor(0xb0, 0x00, 0x20), failPalette.color(QPalette::Window)));
+    fail->setPalette(failPalette);
     fail->hide();
     failLabels_[i] = fail;
     keysGrid->addWidget(new QLabel(form_texts::kHotKeyLabels[i], keysGroup), i, 0);
