@@ -5,11 +5,12 @@
 //    (ASCII, every accented Vietnamese letter, a mixed text) and 1,000
 //    clicks in its client area; the floors of the X server (XTest events
 //    flushed, synced); how long Stop takes to end a long typing run.
-// 2. Into real programs (xterm, GTK 3, GTK 4, Qt 5, Qt 6, Swing where they
-//    are installed), the ones the typing tests use, freshly started, with no
-//    input method and with IBus or fcitx5 running Unikey in Telex: every
-//    accented letter and ASCII that Telex takes for its own keys, read back
-//    from what the program printed. Time is how long the tool took to
+// 2. Into real programs (xterm, GTK 3, GTK 4, Qt 5, Qt 6 and Swing, the
+//    ones the typing tests use, and a Chromium text area, where they are
+//    installed), freshly started, with no input method and with IBus or
+//    fcitx5 running Unikey in Telex: every accented letter and ASCII that
+//    Telex takes for its own keys, read back from what the program printed
+//    (the browser: its window title). Time is how long the tool took to
 //    return (Quenvale: its Send, which returns once the program has read the
 //    keys; xdotool with its default 12 ms delay; xte the ASCII part only, as
 //    it types only characters of the keyboard map).
@@ -34,6 +35,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -55,6 +57,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -406,8 +409,54 @@ struct Client {
   std::string name, label;
   std::function<std::vector<std::string>(const std::string& title, const std::string& file)> argv;
   KeySym end = XK_Return;
-  bool writesFile = false;  // xterm: its shell writes the file; the others print.
+  // Printed on standard output; xterm's shell writes the file; the browser's
+  // page puts it in its title after kDone.
+  enum class ReadBack { Printed, File, Title } readBack = ReadBack::Printed;
 };
+
+constexpr const char* kDone = "Quenvale done: ";
+
+// A text area that takes the focus, named `title` only once it has it (keys
+// before that go nowhere, whoever types them), and shows its text in the
+// title on Escape.
+std::string BrowserPage(const std::string& title) {
+  return R"(<!doctype html><html><head><meta charset="utf-8"><title>loading</title></head>
+<body><textarea id="t" autofocus rows="10" cols="60"></textarea><script>
+const t = document.getElementById('t');
+t.addEventListener('keydown', e => { if (e.key === 'Escape') document.title = ')" + std::string(kDone) + R"(' + t.value; });
+t.focus();
+function ready() { if (document.hasFocus() && document.activeElement === t) document.title = ')" + title +
+         R"('; else setTimeout(ready, 50); }
+requestAnimationFrame(() => setTimeout(ready, 0));
+</script></body></html>)";
+}
+
+// The title of a top-level window that starts with `prefix`, without it.
+std::optional<std::string> TitleAfter(Display* d, const std::string& prefix) {
+  auto property = [&](Window w, const char* name, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 20, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      // Xlib hands format-32 items as longs.
+      value.assign(reinterpret_cast<const char*>(data), count * (format == 32 ? sizeof(long) : format / 8));
+    }
+    if (data) XFree(data);
+    return value;
+  };
+  const std::string list = property(DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
+  for (std::size_t at = 0; at + sizeof(long) <= list.size(); at += sizeof(long)) {
+    long w = 0;
+    std::memcpy(&w, list.data() + at, sizeof w);
+    const std::string name = property(static_cast<Window>(w), "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False));
+    if (name.rfind(prefix, 0) == 0) return name.substr(prefix.size());
+  }
+  return std::nullopt;
+}
 
 bool PythonImports(const std::string& code) {
   return std::filesystem::exists("/usr/bin/python3") &&
@@ -423,7 +472,7 @@ std::vector<Client> Clients() {
                      return std::vector<std::string>{"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title,
                                                      "-e", "sh", "-c", "cat > '" + file + "'"};
                    },
-                   XK_Return, true});
+                   XK_Return, Client::ReadBack::File});
   }
   if (quenvale::x11test::OnPath("zenity")) {
     all.push_back({"gtk3", "GTK 3 (zenity)", [](const std::string& title, const std::string&) {
@@ -450,6 +499,17 @@ std::vector<Client> Clients() {
                      return std::vector<std::string>{"java", clients + "/SwingEntry.java", title};
                    },
                    XK_Escape});
+  }
+  if (quenvale::x11test::OnPath("chromium")) {
+    all.push_back({"chromium", "Chromium",
+                   [](const std::string& title, const std::string& file) {
+                     std::ofstream(file + ".html", std::ios::binary) << BrowserPage(title);
+                     return std::vector<std::string>{
+                         "chromium", "--no-sandbox", "--no-first-run", "--no-default-browser-check",
+                         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                         "--password-store=basic", "--user-data-dir=" + file + ".profile", "--app=file://" + file + ".html"};
+                   },
+                   XK_Escape, Client::ReadBack::Title});
   }
   return all;
 }
@@ -504,15 +564,19 @@ int RunCase(const std::string& clientName, const std::string& methodName, const 
     XTestFakeKeyEvent(d, end, True, CurrentTime);
     XTestFakeKeyEvent(d, end, False, CurrentTime);
     XSync(d, False);
-    XCloseDisplay(d);
-    // A slow method may still be handing on keys: the program prints once the end key reaches it.
-    const std::string& out = client->writesFile ? file : printed;
+    // A slow method may still be handing on keys: the program shows what it holds once the end key reaches it.
+    const std::string& out = client->readBack == Client::ReadBack::File ? file : printed;
+    auto readBack = [&]() -> std::optional<std::string> {
+      if (client->readBack == Client::ReadBack::Title) return TitleAfter(d, kDone);
+      const std::string got = x11test::ReadAll(out);
+      if (got.find('\n') == std::string::npos) return std::nullopt;
+      return got.substr(0, got.find('\n'));
+    };
     const auto deadline = Clock::now() + std::chrono::minutes(2);
-    while (x11test::ReadAll(out).find('\n') == std::string::npos && Clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-    std::string got = x11test::ReadAll(out);
-    got = got.substr(0, got.find('\n'));
+    std::optional<std::string> shown;
+    while (!(shown = readBack()) && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(50));
+    XCloseDisplay(d);
+    const std::string got = shown.value_or("");
     const Errors e = Align(Decode(text), Decode(got));
     char buf[200];
     std::snprintf(buf, sizeof buf, "%zu|%.2f|%zu|%zu|%zu|", quenvale::utf8::CodePointCount(text), seconds, e.lost,
