@@ -41,14 +41,14 @@ void BM_PickerTick(benchmark::State& state) {
   NoScript script;
   ui::WidgetPrompts prompts;
   ui::TForm_Color dialog(script, prompts, Backend().desktop());
-  dialog.TrackBar1->setValue(static_cast<int>(state.range(0)));
-  dialog.cbLaymamau->setChecked(state.range(1) != 0);
+  dialog.picker->TrackBar1->setValue(static_cast<int>(state.range(0)));
+  dialog.picker->cbLaymamau->setChecked(state.range(1) != 0);
   dialog.show();
   QCursor::setPos(400, 300);
   QCoreApplication::processEvents();
   for (auto _ : state) {
     dialog.Timer1Timer();
-    benchmark::DoNotOptimize(dialog.Image1->image().constBits());
+    benchmark::DoNotOptimize(dialog.picker->Image1->image().constBits());
   }
   state.SetLabel("x" + std::to_string(2 * state.range(0)) + (state.range(1) ? ", window colours" : ""));
 }

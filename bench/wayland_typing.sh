@@ -3,8 +3,11 @@
 # sway, with quenvale-play and with wtype, each cold (a fresh program on a
 # seat without a keyboard), warm, and into a foot that stops reading for a
 # second (SIGSTOP) while it types; counts the characters lost and whether
-# foot survived (a compositor drops a client whose socket is full).
+# foot survived (a compositor drops a client whose socket is full). On a
+# headless GNOME (mutter) the same with quenvale-play only: wtype needs the
+# virtual-keyboard protocol, which GNOME lacks.
 #   scripts/with-sway.sh bench/wayland_typing.sh [build/src/app/quenvale-play]
+#   scripts/with-mutter.sh bench/wayland_typing.sh [build/src/app/quenvale-play]
 set -euo pipefail
 player=${1:-build/src/app/quenvale-play}
 work=$(mktemp -d)
@@ -37,8 +40,13 @@ run() {  # NAME [--pause] COMMAND...
   : >"$out"
   foot --title "bench $name" sh -c "stty -echo -icanon min 1; exec cat > '$out'" >/dev/null 2>&1 &
   local foot_pid=$!
-  for _ in $(seq 100); do swaymsg -t get_tree | grep -q "\"bench $name\"" && break; sleep 0.05; done
-  sleep 0.3
+  if [[ -n ${SWAYSOCK:-} ]]; then
+    for _ in $(seq 100); do swaymsg -t get_tree | grep -q "\"bench $name\"" && break; sleep 0.05; done
+    sleep 0.3
+  else
+    # GNOME shows other programs no window list: foot is given the time it takes to open.
+    sleep 2
+  fi
   local start end
   if ((pause)); then
     (sleep 0.3; kill -STOP "$foot_pid"; sleep 1; kill -CONT "$foot_pid") &
@@ -60,6 +68,7 @@ run() {  # NAME [--pause] COMMAND...
 run "quenvale-play cold" "$player" "$work/send.ini"
 run "quenvale-play again" "$player" "$work/send.ini"
 run "quenvale-play paused 1 s" --pause "$player" "$work/send.ini"
+[[ -n ${SWAYSOCK:-} ]] || exit 0
 run "wtype cold" wtype "$text"
 run "wtype again" wtype "$text"
 run "wtype paused 1 s" --pause wtype "$text"

@@ -6,8 +6,13 @@ presses "Chạy" through its default action and reports whether the run
 started ("Dừng" became enabled).
 
   scripts/atspi-dump.py [--no-press]      (run by scripts/atspi-check.sh)
+With QUENVALE_ATSPI_LANG=en (scripts/atspi-check.sh --english) the program
+runs in English: the controls are found by their English names (from
+translations/quenvale_en.ts), and a focusable control whose name is still
+Vietnamese (not ASCII) counts as a fault too.
 Exit status: 0 all well, 1 nameless controls or Play not pressable, 2 no app.
 """
+import os
 import subprocess
 import sys
 import time
@@ -15,6 +20,29 @@ import time
 import pyatspi
 
 APP_NAME = "quenvale"
+ENGLISH = os.environ.get("QUENVALE_ATSPI_LANG") == "en"
+
+
+def catalogue():
+    """Vietnamese source -> English translation, from the program's .ts."""
+    import xml.etree.ElementTree as ET
+    ts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "translations", "quenvale_en.ts")
+    out = {}
+    for message in ET.parse(ts).iter("message"):
+        source, translation = message.find("source").text, message.find("translation").text
+        if source and translation:
+            out.setdefault(source, translation)
+    return out
+
+
+WORDS = catalogue() if ENGLISH else {}
+# Names that stay as written in English: a language's own name.
+OWN_NAMES = {"Tiếng Việt"}
+
+
+def say(name):
+    """A control's name in the language the program runs in."""
+    return WORDS.get(name, name)
 
 
 def find_app(timeout=20.0):
@@ -53,6 +81,8 @@ def walk(obj, depth, out, nameless):
     showing = obj.getState().contains(pyatspi.STATE_SHOWING)
     if focusable and showing and not inert and not name.strip():
         nameless.append("  " * depth + f"[{role}] under {obj.parent.name!r}")
+    elif ENGLISH and focusable and showing and not inert and not name.isascii() and name not in OWN_NAMES:
+        nameless.append("  " * depth + f"[{role}] {name!r} (not English) under {obj.parent.name!r}")
     for i in range(obj.childCount):
         child = obj.getChildAtIndex(i)
         if child is not None:
@@ -91,7 +121,7 @@ import importlib.util
 spec = importlib.util.spec_from_file_location("d", %r)
 d = importlib.util.module_from_spec(spec); spec.loader.exec_module(d)
 app = d.find_app()
-target = d.find(app, sys.argv[1], sys.argv[2])
+target = d.find(app, sys.argv[1], d.say(sys.argv[2]))
 target.queryAction().doAction(0)
 """
 
@@ -121,7 +151,7 @@ def open_dialog(app, role, name):
 def close_dialog(dialog, proc):
     cancel = None
     for name in ("Hủy", "Đóng", "OK", "Thoát"):
-        cancel = find(dialog, "push button", name)
+        cancel = find(dialog, "push button", say(name))
         if cancel is not None:
             break
     if cancel is not None and name == "Hủy":
@@ -145,7 +175,7 @@ def main():
     walk(app, 0, out, nameless)
     print("\n".join(out))
     for role, name in OPENERS:
-        opener = find(app, role, name)
+        opener = find(app, role, say(name))
         if opener is None:
             print(f"\n== no {role} {name!r}")
             nameless.append(f"(opener {name!r} not found)")
@@ -165,13 +195,13 @@ def main():
         print(line)
     ok = not nameless
     if press:
-        play = find(app, "push button", "Chạy")
-        stop = find(app, "push button", "Dừng")
+        play = find(app, "push button", say("Chạy"))
+        stop = find(app, "push button", say("Dừng"))
         if play is None or stop is None:
             print("no 'Chạy' or 'Dừng' push button", file=sys.stderr)
             return 1
         act = play.queryAction()
-        print(f"\n'Chạy' actions: {[act.getName(i) for i in range(act.nActions)]}")
+        print(f"\n{say('Chạy')!r} actions: {[act.getName(i) for i in range(act.nActions)]}")
         before = stop.getState().contains(pyatspi.STATE_SENSITIVE)
         act.doAction(0)
         started = False
@@ -180,7 +210,7 @@ def main():
             if stop.getState().contains(pyatspi.STATE_SENSITIVE):
                 started = True
                 break
-        print(f"'Dừng' enabled before: {before}, after doAction(0) on 'Chạy': {started}")
+        print(f"{say('Dừng')!r} enabled before: {before}, after doAction(0) on {say('Chạy')!r}: {started}")
         ok = ok and not before and started
     return 0 if ok else 1
 

@@ -160,7 +160,11 @@ TEST_F(DesktopShellTest, AFailureToStartNamesTheTargetAndTheReason) {
 
 TEST_F(DesktopShellTest, StartedProgramsGetNoBlockedOrIgnoredSignals) {
   // The player blocks the signals it watches and ignores SIGPIPE; what it starts must not inherit that.
-  Script(bin() + "/quenvale-test-signals", "signals", "grep -E '^Sig(Blk|Ign)' /proc/$$/status > '" + log("status") + "'\n");
+  // Read with the shell's own builtins: dash blocks every signal around each
+  // command it starts, so a forked reader could catch it in that moment.
+  Script(bin() + "/quenvale-test-signals", "signals",
+         "while read -r line; do case $line in Sig*) echo \"$line\";; esac; done < /proc/$$/status > '" +
+             log("status") + "'\n");
   sigset_t blocked, previous;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGTERM);

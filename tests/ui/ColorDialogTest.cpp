@@ -93,43 +93,43 @@ class ColorDialog : public DialogRig {
 };
 
 TEST_F(ColorDialog, PickingCopiesOnlyTheSourceRectangleAndFillsTheFields) {
-  EXPECT_FALSE(dialog->Timer1->isActive());
-  EXPECT_EQ(dialog->Timer1->interval(), 100);
-  EXPECT_TRUE(dialog->Panel1->isVisible());
-  EXPECT_FALSE(dialog->Image1->isVisible());
-  QTest::mousePress(dialog->Image2, Qt::RightButton);
-  EXPECT_TRUE(dialog->Timer1->isActive());
+  EXPECT_FALSE(dialog->picker->Timer1->isActive());
+  EXPECT_EQ(dialog->picker->Timer1->interval(), 100);
+  EXPECT_TRUE(dialog->picker->Panel1->isVisible());
+  EXPECT_FALSE(dialog->picker->Image1->isVisible());
+  QTest::mousePress(dialog->picker->Image2, Qt::RightButton);
+  EXPECT_TRUE(dialog->picker->Timer1->isActive());
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
 
   desk.clearTranscript();
   dialog->Timer1Timer();
   EXPECT_EQ(desk.transcript(), (std::vector<std::string>{"GrabScreen 186 135 28 30", R"(ReadPixel 200 150 "")"}));
-  EXPECT_FALSE(dialog->Panel1->isVisible());
-  EXPECT_TRUE(dialog->Image1->isVisible());
-  const QImage& view = dialog->Image1->image();
+  EXPECT_FALSE(dialog->picker->Panel1->isVisible());
+  EXPECT_TRUE(dialog->picker->Image1->isVisible());
+  const QImage& view = dialog->picker->Image1->image();
   EXPECT_EQ(view.pixel(84, 90), qRgb(255, 0, 0)) << "the pointer's pixel, six times enlarged";
   EXPECT_EQ(view.pixel(90, 90), qRgb(0, 0, 255));
   EXPECT_EQ(dialog->edt_ToaDoWait->text(), QStringLiteral("200, 150"));
   EXPECT_EQ(dialog->edt_MaMauWait->text(), QStringLiteral("255"));
   EXPECT_EQ(dialog->Edittd1->text(), QStringLiteral("200, 150"));
   EXPECT_EQ(dialog->Editmamau1->text(), QStringLiteral("255"));
-  EXPECT_EQ(dialog->lbtoado->text(), QStringLiteral("200, 150"));
-  EXPECT_EQ(dialog->lbmamau->text(), QStringLiteral("255"));
-  EXPECT_EQ(dialog->Panel2->palette().color(QPalette::Window), QColor(255, 0, 0));
+  EXPECT_EQ(dialog->picker->lbtoado->text(), QStringLiteral("200, 150"));
+  EXPECT_EQ(dialog->picker->lbmamau->text(), QStringLiteral("255"));
+  EXPECT_EQ(dialog->picker->Panel2->palette().color(QPalette::Window), QColor(255, 0, 0));
 
-  QTest::mouseRelease(dialog->Image2, Qt::RightButton);
-  EXPECT_FALSE(dialog->Timer1->isActive());
+  QTest::mouseRelease(dialog->picker->Image2, Qt::RightButton);
+  EXPECT_FALSE(dialog->picker->Timer1->isActive());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_TRUE(dialog->Panel1->isVisible());
-  EXPECT_FALSE(dialog->Image1->isVisible());
-  EXPECT_TRUE(dialog->lbmamau->isVisible());
+  EXPECT_TRUE(dialog->picker->Panel1->isVisible());
+  EXPECT_FALSE(dialog->picker->Image1->isVisible());
+  EXPECT_TRUE(dialog->picker->lbmamau->isVisible());
   EXPECT_EQ(dialog->Edittd1->text(), QStringLiteral("200, 150")) << "the fields keep the last values";
 
   // Closed in the middle of a pick: the picking ends with it.
-  QTest::mousePress(dialog->Image2, Qt::LeftButton);
+  QTest::mousePress(dialog->picker->Image2, Qt::LeftButton);
   dialog->close();
-  EXPECT_FALSE(dialog->Timer1->isActive());
+  EXPECT_FALSE(dialog->picker->Timer1->isActive());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -153,12 +153,12 @@ TEST_F(ColorDialog, WindowColoursArePickedRelativeToTheTopLevelWindow) {
   const auto paint = desk.addWindow({.title = "Paint", .outer = {150, 100, 400, 300}});
   desk.addChild(paint, {.title = "canvas", .outer = {155, 125, 395, 295}});
   desk.addWindow({.title = longTitle, .outer = {500, 100, 600, 200}});
-  dialog->cbLaymamau->setChecked(true);
+  dialog->picker->cbLaymamau->setChecked(true);
   desk.setCursor({160, 120});
   dialog->Timer1Timer();
   EXPECT_EQ(dialog->Edittd1->text(), QStringLiteral("10, 20"));
   EXPECT_EQ(dialog->PickedTitle1, "Paint");
-  EXPECT_EQ(dialog->lbtoado->text(), QStringLiteral("10, 20"));
+  EXPECT_EQ(dialog->picker->lbtoado->text(), QStringLiteral("10, 20"));
   desk.setCursor({170, 140});  // over the child window
   dialog->Timer1Timer();
   EXPECT_EQ(dialog->edt_ToaDoWait->text(), QStringLiteral("20, 40"));
@@ -246,7 +246,7 @@ TEST_F(ColorDialog, EachFormLaysOutItsLine) {
          d.Ra_chaykichban1->setChecked(true);
          d.editduongdan1->setText(QStringLiteral("then.ini"));
          d.editduongdan2->setText(QStringLiteral("kept, not written.ini"));
-         d.cbLaymamau->setChecked(true);
+         d.picker->cbLaymamau->setChecked(true);
          d.PickedTitle1 = "Paint";
          d.PickedTitle2 = "Other";
        },
@@ -262,7 +262,7 @@ TEST_F(ColorDialog, EachFormLaysOutItsLine) {
          d.ComboBox1->setCurrentIndex(1);
          d.RadioButton8->setChecked(true);
          d.Edit8->setText(QStringLiteral("run.ini"));
-         d.cbLaymamau->setChecked(true);
+         d.picker->cbLaymamau->setChecked(true);
          d.PickedTitle1 = "A";
          d.PickedTitle2 = "B";
        },
@@ -326,7 +326,7 @@ TEST_F(ColorDialog, EditingAComparisonLineRestoresItAndWritesItBackWithTheWait) 
   EXPECT_EQ(dialog->GroupBox6->title(), QStringLiteral("Nếu [Mã Màu Tọa Độ 1] khác [Mã Màu Tọa Độ 2] thì thực hiện : "));
   EXPECT_TRUE(dialog->RadioButton8->isChecked());
   EXPECT_TRUE(dialog->GroupBox5->isEnabled());
-  EXPECT_TRUE(dialog->cbLaymamau->isChecked());
+  EXPECT_TRUE(dialog->picker->cbLaymamau->isChecked());
   EXPECT_EQ(dialog->PickedTitle1, "Cửa sổ A");
   EXPECT_EQ(dialog->PickedTitle2, "Cửa sổ B");
   EXPECT_EQ(dialog->edittd2_2->text(), QStringLiteral("30, 40"));

@@ -131,9 +131,10 @@ TEST_F(Gnome, ShortcutsAndClicksArriveAndStopLeavesNothingHeld) {
   auto& a = b->automation();
   const std::string f = path("keys");
   foot(*b, f);
-  // Ctrl+A is byte 1 in a terminal; Shift+a an "A"; repeats; keys the keymap lacks are pasted.
-  ASSERT_EQ(a.AU3_Send("^a+aB{TAB 2}αβ{ắ 3}{ENTER}", 0), 1);
-  const std::string keys = probe_ + "\x01" "AB\t\tαβắắắ\n";
+  // Ctrl+A is byte 1 in a terminal; Shift+a an "A"; repeats; keys the keymap lacks are pasted,
+  // with the letters, digits and spaces around them in the same paste.
+  ASSERT_EQ(a.AU3_Send("^a+aB{TAB 2}αβ{ắ 3}Xin Chào 2026{ENTER}", 0), 1);
+  const std::string keys = probe_ + "\x01" "AB\t\tαβắắắXin Chào 2026\n";
   WaitFor([&] { return ReadFile(f) == keys; });
   EXPECT_EQ(ReadFile(f), keys);
 

@@ -83,6 +83,20 @@ std::set<std::uint32_t> SymbolsOf(const std::string& text) {
   return out;
 }
 
+// The character a stroke types in a text field, when it is just one: a
+// character with no modifier, or a letter or digit key of the Send's
+// notation ("a", "A" as Shift+A), which then joins a pasted stretch
+// instead of cutting it in two.
+std::optional<char32_t> CharacterOf(const KeyStroke& s) {
+  if (s.kind == KeyStroke::Kind::Char) return s.modifiers == mod::None ? std::optional<char32_t>(s.codePoint) : std::nullopt;
+  if (s.kind != KeyStroke::Kind::Tap) return std::nullopt;
+  if (s.key >= 'A' && s.key <= 'Z' && (s.modifiers == mod::None || s.modifiers == mod::Shift)) {
+    return static_cast<char32_t>(s.modifiers == mod::Shift ? s.key : s.key - 'A' + 'a');
+  }
+  if (s.key >= '0' && s.key <= '9' && s.modifiers == mod::None) return static_cast<char32_t>(s.key);
+  return std::nullopt;
+}
+
 std::string ModifierNames(Modifiers m) {
   std::string out;
   if (m & mod::Control) out += "Ctrl+";
@@ -317,9 +331,7 @@ class GnomeBackend final : public WaylandBackend,
     }
 
     bool type(const std::vector<KeyStroke>& strokes) {
-      auto plain = [&](std::size_t i) {
-        return strokes[i].kind == KeyStroke::Kind::Char && strokes[i].modifiers == mod::None;
-      };
+      auto plain = [&](std::size_t i) { return CharacterOf(strokes[i]).has_value(); };
       Presses press(strokes);
       bool more = press.next();
       while (more) {
@@ -336,7 +348,7 @@ class GnomeBackend final : public WaylandBackend,
         std::size_t presses = 0;
         Presses scan(press);
         for (bool in = true; in && plain(scan.stroke()); in = scan.next()) {
-          const char32_t cp = strokes[scan.stroke()].codePoint;
+          const char32_t cp = *CharacterOf(strokes[scan.stroke()]);
           utf8::Append(text, cp);
           if (!symbols_.count(KeysymOfChar(cp))) paste = true;
           ++presses;
@@ -345,7 +357,7 @@ class GnomeBackend final : public WaylandBackend,
         for (std::size_t i = 0; i < presses && more; ++i) {
           if (!paste) {
             if (stopped()) return false;
-            tap(KeysymOfChar(strokes[press.stroke()].codePoint), mod::None);
+            tap(KeysymOfChar(*CharacterOf(strokes[press.stroke()])), mod::None);
             if (!sent()) return false;
           }
           more = press.next();

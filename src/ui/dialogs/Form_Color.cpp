@@ -6,16 +6,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHideEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -23,8 +20,7 @@
 #include "model/Utf8.h"
 #include "platform/Desktop.h"
 #include "ui/Common.h"
-#include "ui/PressAndHold.h"
-#include "ui/dialogs/Magnifier.h"
+#include "ui/dialogs/ColourPicker.h"
 
 namespace quenvale::ui {
 
@@ -32,10 +28,6 @@ namespace {
 
 namespace text {
 constexpr Tr kCaption = TrText("Form_Color", "Check Colors");
-constexpr Tr kPicker = TrText("Form_Color", "Lấy mã màu");
-const QString kPoint = QStringLiteral("x,y");
-const QString kNoColour = QStringLiteral("none");
-constexpr Tr kWindowColour = TrText("Form_Color", "Lấy mã màu cửa sổ");
 constexpr Tr kConditionTab = TrText("Form_Color", "Điều kiện");
 constexpr Tr kWaitTab = TrText("Form_Color", "Chờ mã màu");
 constexpr Tr kCondition = TrText("Form_Color", "Lệnh điều kiện");
@@ -67,33 +59,10 @@ constexpr Tr kScripts = TrText("Form_Color", "Ini File (*.ini)");
 constexpr Tr kNoScript = TrText("Form_Color", "Đường dẫn kịch bản không được để trống");
 constexpr Tr kNoPoint = TrText("Form_Color", "Mã màu hoặc tọa độ không được để trống");
 constexpr Tr kNoWait = TrText("Form_Color", "Thời gian chờ không được để trống");
-const char* const kPowers[] = {"x2", "x4", "x6", "x8", "x10"};
 }  // namespace text
 
-constexpr int kPickerWidth = 51;
-constexpr int kPickerHeight = 47;
 // A picked title keeps at most this many characters.
 constexpr std::size_t kPickedTitleLength = 255;
-constexpr int kTickMs = 100;
-
-// The pictures of Image2: 0 idle (a cross-hair to take), 1 while picking
-// (the pointer carries the cross-hair).
-QPixmap PickerPicture(int index) {
-  QPixmap pixmap(kPickerWidth, kPickerHeight);
-  pixmap.fill(QColor(0xf4, 0xf4, 0xf4));
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
-  painter.drawRect(0, 0, kPickerWidth - 1, kPickerHeight - 1);
-  if (index == 0) {
-    const QPointF c(kPickerWidth / 2.0, kPickerHeight / 2.0);
-    painter.setPen(QPen(QColor(0xc0, 0x10, 0x10), 2));
-    painter.drawEllipse(c, 13, 13);
-    painter.drawLine(QPointF(c.x() - 19, c.y()), QPointF(c.x() + 19, c.y()));
-    painter.drawLine(QPointF(c.x(), c.y() - 19), QPointF(c.x(), c.y() + 19));
-  }
-  return pixmap;
-}
 
 QRadioButton* Radio(const QString& name, const QString& caption, bool checked, QWidget* parent) {
   auto* radio = new QRadioButton(caption, parent);
@@ -159,97 +128,12 @@ std::string PickedTitle(std::string_view title) { return std::string(utf8::Trunc
 
 }  // namespace
 
-// ---------------------------------------------------------------- picker pieces
-
-MagnifierView::MagnifierView(QWidget* parent)
-    : QWidget(parent), image_(magnifier::kViewWidth, magnifier::kViewHeight, QImage::Format_RGB32) {
-  image_.fill(Qt::white);
-  setFixedSize(magnifier::kViewWidth, magnifier::kViewHeight);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void MagnifierView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.drawImage(0, 0, image_);
-}
-
-void DrawMagnified(QImage& view, const platform::Image& source) {
-  const QImage grabbed(reinterpret_cast<const uchar*>(source.pixels.data()), source.width, source.height,
-                       source.width * 4, QImage::Format_RGB32);
-  QPainter painter(&view);
-  painter.drawImage(view.rect(), grabbed);
-  // The canvas's own pen: black, one pixel.
-  painter.setPen(QPen(Qt::black, 0));
-  const platform::Point cross = magnifier::CrossHair(view.width(), view.height());
-  painter.drawLine(0, cross.y, view.width(), cross.y);
-  painter.drawLine(cross.x, 0, cross.x, view.height());
-}
-
 // ---------------------------------------------------------------- the dialog
 
 TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop, QWidget* parent)
-    : TActionDialog(script, prompts, QStringLiteral("Form_Color"), text::kCaption, parent), desktop_(desktop) {
+    : TActionDialog(script, prompts, QStringLiteral("Form_Color"), text::kCaption, parent) {
   // --- "Lấy mã màu"
-  auto* picker = new QGroupBox(text::kPicker, this);
-  picker->setObjectName(QStringLiteral("GroupBox1"));
-  Image2 = new QLabel(picker);
-  Image2->setObjectName(QStringLiteral("Image2"));
-  Image2->setFixedSize(kPickerWidth, kPickerHeight);
-  Image2->setScaledContents(true);
-  Image2->setPixmap(PickerPicture(0));
-  Image2->setCursor(Qt::CrossCursor);
-
-  Image1 = new MagnifierView(picker);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->hide();
-  Panel1 = new QFrame(picker);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFrameShape(QFrame::StyledPanel);
-  Panel1->setFixedSize(magnifier::kViewWidth, magnifier::kViewHeight);
-  lbtoado = new QLabel(text::kPoint, Panel1);
-  lbtoado->setObjectName(QStringLiteral("lbtoado"));
-  lbmamau = new QLabel(text::kNoColour, Panel1);
-  lbmamau->setObjectName(QStringLiteral("lbmamau"));
-  lbmamau->hide();
-  auto* readOuts = new QVBoxLayout(Panel1);
-  readOuts->addStretch(1);
-  readOuts->addWidget(lbtoado, 0, Qt::AlignHCenter);
-  readOuts->addWidget(lbmamau, 0, Qt::AlignHCenter);
-  readOuts->addStretch(1);
-  // The magnified view takes the read-outs' place while picking.
-  auto* viewPlace = new QGridLayout;
-  viewPlace->addWidget(Panel1, 0, 0);
-  viewPlace->addWidget(Image1, 0, 0);
-
-  TrackBar1 = new QSlider(Qt::Horizontal, picker);
-  TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
-  TrackBar1->setRange(1, 5);
-  TrackBar1->setValue(3);
-  TrackBar1->setPageStep(1);
-  TrackBar1->setTickPosition(QSlider::NoTicks);
-  auto* powers = new QHBoxLayout;
-  for (int i = 0; i < 5; ++i) {
-    if (i > 0) powers->addStretch(1);
-    powers->addWidget(new QLabel(QString::fromLatin1(text::kPowers[i]), picker));
-  }
-  cbLaymamau = new QCheckBox(text::kWindowColour, picker);
-  cbLaymamau->setObjectName(QStringLiteral("cbLaymamau"));
-
-  auto* pickerLayout = new QGridLayout(picker);
-  pickerLayout->addWidget(Image2, 0, 0, Qt::AlignTop);
-  pickerLayout->addLayout(viewPlace, 0, 1);
-  pickerLayout->addWidget(TrackBar1, 1, 0, 1, 2);
-  pickerLayout->addLayout(powers, 2, 0, 1, 2);
-  pickerLayout->addWidget(cbLaymamau, 3, 0, 1, 2);
-
-  Panel2 = new QFrame(this);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setFrameShape(QFrame::StyledPanel);
-  Panel2->setFixedHeight(28);
-  Panel2->setAutoFillBackground(true);
-
-  picker_ = new PressAndHold(Image2, kTickMs, QStringLiteral("Timer1"), this);
-  Timer1 = picker_->timer();
+  picker = new ColourPicker(desktop, this);
 
   // --- "Điều kiện"
   PageControl2 = new QTabWidget(this);
@@ -392,7 +276,6 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
 
   auto* left = new QVBoxLayout;
   left->addWidget(picker);
-  left->addWidget(Panel2);
   left->addStretch(1);
   auto* top = new QHBoxLayout;
   top->addLayout(left);
@@ -402,9 +285,7 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
   layout->addLayout(bottom);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(picker_, &PressAndHold::pressed, this, &TForm_Color::Image2MouseDown);
-  connect(picker_, &PressAndHold::released, this, &TForm_Color::Image2MouseUp);
-  connect(picker_, &PressAndHold::tick, this, &TForm_Color::Timer1Timer);
+  connect(picker, &ColourPicker::picked, this, &TForm_Color::showPicked);
   connect(RadioButton5, &QRadioButton::toggled, this,
           [this](bool dk) { pnlCondition->setCurrentWidget(dk ? static_cast<QWidget*>(PageControl1) : Panel3); });
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm_Color::ComboBox1Change);
@@ -420,71 +301,29 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
 }
 
 void TForm_Color::hideEvent(QHideEvent* event) {
-  if (!event->spontaneous()) picker_->stop();
+  if (!event->spontaneous()) picker->stop();
   TActionDialog::hideEvent(event);
 }
 
 // ---------------------------------------------------------------- picking
 
-void TForm_Color::Image2MouseDown() { Image2->setPixmap(PickerPicture(1)); }
+void TForm_Color::Timer1Timer() { picker->tick(); }
 
-void TForm_Color::Image2MouseUp() {
-  Image2->setPixmap(PickerPicture(0));
-  Panel1->show();
-  Image1->hide();
-}
-
-QSize TForm_Color::screenSize() const {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return {0, 0};
-  return screen->geometry().size() * screen->devicePixelRatio();
-}
-
-void TForm_Color::Timer1Timer() {
-  if (isMinimized()) return;
-  const platform::Point cursor = desktop_.cursorPos();
-  if (Panel1->isVisible()) Panel1->hide();
-  if (Image1->isHidden()) Image1->show();
-
-  // Only the small source rectangle is read, into the view's own image.
-  const QSize screen = screenSize();
-  const platform::Rect source = magnifier::SourceRect(cursor, TrackBar1->value(), Image1->image().width(),
-                                                      Image1->image().height(), screen.width(), screen.height());
-  if (const auto grabbed = desktop_.grabScreen(source)) {
-    DrawMagnified(Image1->image(), *grabbed);
-    Image1->update();
-  }
-
-  platform::Point at = desktop_.cursorPos();
-  const platform::Colour colour = desktop_.readPixel(at);
-  if (cbLaymamau->isChecked()) {
-    const platform::WindowId top = desktop_.topLevelOf(desktop_.windowAt(at));
-    const std::string title = top == platform::kNoWindow ? std::string() : desktop_.title(top);
-    (RadioButton10->isChecked() ? PickedTitle2 : PickedTitle1) = PickedTitle(title);
-    if (top != platform::kNoWindow) {
-      if (const auto outer = desktop_.outerRect(top)) at = {at.x - outer->left, at.y - outer->top};
-    }
-  }
-
-  const QString coordinate = ToQString(model::PointText(at.x, at.y));
-  const QString code = QString::number(colour);
-  edt_ToaDoWait->setText(coordinate);
-  edt_MaMauWait->setText(code);
-  QPalette swatch = Panel2->palette();
-  swatch.setColor(QPalette::Window, QColor::fromRgb(platform::PixelOfColour(colour)));
-  Panel2->setPalette(swatch);
-  lbtoado->setText(coordinate);
-  lbmamau->setText(code);
-  lbmamau->show();
+// The point and colour go to the wait page and to the fields the condition
+// page has chosen; the title to the window the comparison's radio names.
+void TForm_Color::showPicked(const PickedPixel& pixel) {
+  if (pixel.title) (RadioButton10->isChecked() ? PickedTitle2 : PickedTitle1) = PickedTitle(*pixel.title);
+  edt_ToaDoWait->setText(pixel.point);
+  edt_MaMauWait->setText(pixel.colour);
   if (RadioButton5->isChecked()) {
-    Edittd1->setText(coordinate);
-    Editmamau1->setText(code);
+    Edittd1->setText(pixel.point);
+    Editmamau1->setText(pixel.colour);
   } else if (RadioButton9->isChecked()) {
-    edittd2_1->setText(coordinate);
-    Editmamau2_1->setText(code);
+    edittd2_1->setText(pixel.point);
+    Editmamau2_1->setText(pixel.colour);
   } else if (RadioButton10->isChecked()) {
-    edittd2_2->setText(coordinate);
-    Editmamau2_2->setText(code);
+    edittd2_2->setText(pixel.point);
+    Editmamau2_2->setText(pixel.colour);
   }
 }
 
@@ -532,7 +371,7 @@ void TForm_Color::Button2Click() {
 }
 
 model::Columns TForm_Color::line() const {
-  const bool keepTitles = cbLaymamau->isChecked();
+  const bool keepTitles = picker->cbLaymamau->isChecked();
   const std::string wait = Edit4->text().toStdString();
   if (waitForm()) {
     return model::ColourWaitLine{JoinPixel(edt_ToaDoWait, edt_MaMauWait),
@@ -568,7 +407,7 @@ void TForm_Color::opening() {
 void TForm_Color::prefill(const model::ScriptLine& line) {
   PageControl2->setCurrentWidget(TabSheet1);
   const std::optional<model::ColourForm> form = model::ColourFormOf(line);
-  if (!model::ColourConditionLine::from(line).window.empty()) cbLaymamau->setChecked(true);
+  if (!model::ColourConditionLine::from(line).window.empty()) picker->cbLaymamau->setChecked(true);
   if (form == model::ColourForm::Condition) {
     const model::ColourConditionLine l = model::ColourConditionLine::from(line);
     PickedTitle1 = PickedTitle(l.window);

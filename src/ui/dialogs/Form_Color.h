@@ -1,40 +1,16 @@
 #pragma once
 
-#include <QImage>
-#include <QLabel>
 #include <QStringList>
 #include <string>
 
-#include "platform/Types.h"
 #include "ui/dialogs/ActionDialog.h"
+#include "ui/dialogs/ColourPicker.h"
 
-class QCheckBox;
 class QComboBox;
 class QFrame;
-class QSlider;
 class QStackedWidget;
-class QTimer;
 
 namespace quenvale::ui {
-
-class PressAndHold;
-
-// The magnified view: one image, drawn into on every tick and shown as it is.
-class MagnifierView final : public QWidget {
-  Q_OBJECT
- public:
-  explicit MagnifierView(QWidget* parent = nullptr);
-  QImage& image() noexcept { return image_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QImage image_;
-};
-
-// Stretches `source` over the whole of `view` and draws the cross-hair.
-void DrawMagnified(QImage& view, const platform::Image& source);
 
 // "Check Colors": builds and edits COLOR PIXEL lines in their three forms,
 // condition (DK), comparison (SS) and colour wait (WAIT), with a picker that
@@ -44,16 +20,8 @@ class TForm_Color final : public TActionDialog {
  public:
   TForm_Color(ActiveScript& script, Prompts& prompts, platform::Desktop& desktop, QWidget* parent = nullptr);
 
-  // Picker.
-  QLabel* Image2;
-  MagnifierView* Image1;
-  QFrame* Panel1;
-  QLabel* lbtoado;
-  QLabel* lbmamau;
-  QSlider* TrackBar1;
-  QCheckBox* cbLaymamau;
-  QFrame* Panel2;
-  QTimer* Timer1;  // the picker's
+  // "Lấy mã màu" with its parts (Image2, Image1, Timer1, ...).
+  ColourPicker* picker;
   // The two pages: "Điều kiện" and "Chờ mã màu".
   QTabWidget* PageControl2;
   QWidget* TabSheet1;
@@ -107,9 +75,6 @@ class TForm_Color final : public TActionDialog {
   std::string PickedTitle1;
   std::string PickedTitle2;
 
-  // The picker's look while a button is held on Image2, and after.
-  void Image2MouseDown();
-  void Image2MouseUp();
   // One tick of the picker.
   void Timer1Timer();
   // "Xong".
@@ -129,10 +94,8 @@ class TForm_Color final : public TActionDialog {
  private:
   bool waitForm() const;
   void browseInto(QLineEdit* path);
-  QSize screenSize() const;
+  void showPicked(const PickedPixel& pixel);
 
-  platform::Desktop& desktop_;
-  PressAndHold* picker_;
 };
 
 }  // namespace quenvale::ui

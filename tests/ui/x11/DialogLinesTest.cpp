@@ -88,7 +88,7 @@ TEST(DialogLines, PickedColoursMakeAConditionLineThatTakesItsBranch) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
 
   // Dragging from the picture over the stripes reads their GDI colours.
-  QTest::mousePress(dialog->Image2, Qt::LeftButton);
+  QTest::mousePress(dialog->picker->Image2, Qt::LeftButton);
   const std::pair<QPoint, QString> stripes[] = {
       {QPoint(50, 60), QStringLiteral("255")}, {QPoint(150, 60), QStringLiteral("16711680")},
       {QPoint(250, 60), QStringLiteral("16777215")}};
@@ -97,13 +97,13 @@ TEST(DialogLines, PickedColoursMakeAConditionLineThatTakesItsBranch) {
     EXPECT_TRUE(WaitFor([&] { return dialog->edt_MaMauWait->text() == code; }, 3000))
         << code.toStdString() << " read " << dialog->edt_MaMauWait->text().toStdString();
   }
-  EXPECT_TRUE(dialog->Image1->isVisible());
+  EXPECT_TRUE(dialog->picker->Image1->isVisible());
 
   // With "Lấy mã màu cửa sổ", points are relative to the window's outer corner.
   platform::Desktop& desktop = app.backend->desktop();
   const auto outer = desktop.outerRect(desktop.findWindowByTitle(title.toStdString()));
   ASSERT_TRUE(outer);
-  dialog->cbLaymamau->setChecked(true);
+  dialog->picker->cbLaymamau->setChecked(true);
   QCursor::setPos(outer->left + 10, outer->top + 20);
   EXPECT_TRUE(WaitFor([&] { return dialog->Edittd1->text() == QStringLiteral("10, 20"); }, 3000))
       << dialog->Edittd1->text().toStdString();
@@ -113,8 +113,8 @@ TEST(DialogLines, PickedColoursMakeAConditionLineThatTakesItsBranch) {
   const QString relative = QStringLiteral("%1, %2").arg(red.x() - outer->left).arg(red.y() - outer->top);
   EXPECT_TRUE(WaitFor([&] { return dialog->Edittd1->text() == relative; }, 3000));
   EXPECT_EQ(dialog->Editmamau1->text(), QStringLiteral("255"));
-  QTest::mouseRelease(dialog->Image2, Qt::LeftButton);
-  EXPECT_FALSE(dialog->Timer1->isActive());
+  QTest::mouseRelease(dialog->picker->Image2, Qt::LeftButton);
+  EXPECT_FALSE(dialog->picker->Timer1->isActive());
 
   // Then-branch: a sub-script that copies a file; "Xong" adds the line.
   const QDir dir(app.dir.path());
