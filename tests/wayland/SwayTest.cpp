@@ -156,6 +156,13 @@ TEST_F(Sway, WindowsAreFoundActivatedMovedAndClosedByTitle) {
   });
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(*moved, (platform::Rect{100, 120, 600, 420}));  // the title bar included
+  {
+    // A program started after the windows knows them too (as the window program and
+    // quenvale-play are, on a desktop with windows open).
+    auto later = OpenBackend();
+    EXPECT_EQ(later->desktop().topLevelWindows().size(), 2u);
+    EXPECT_EQ(later->automation().AU3_WinActivate("foot second", ""), 1);
+  }
   ASSERT_EQ(a.AU3_WinClose("foot first", ""), 1);
   EXPECT_TRUE(WaitFor([&] { return d.findWindowByTitle("foot first") == platform::kNoWindow; }));
   EXPECT_EQ(a.AU3_WinActivate("no such window", ""), 0);

@@ -373,6 +373,35 @@ TEST_F(KeysTest, TheProgramsAnswerEndsTheWaitHoweverItIsSent) {
   }
 }
 
+TEST_F(KeysTest, AStretchIsLentAnewOnlyOnceTheProgramShowsItReadTheLast) {
+  // A program that lists the ping but never answers it (hung, or busy for
+  // long): the keys of the first stretch stay as they are, and the line fails
+  // rather than lend them other symbols the program might read them with.
+  const Window target = client.createTopLevel({"Hung target", "HungTarget", {200, 160, 460, 330}, 0xFFFFFF, true, 0});
+  client.showAndFocus(target);
+  client.forget();
+  std::string text;
+  for (char32_t cp = 0x4E00; cp < 0x4E00 + 40; ++cp) utf8::Append(text, cp);
+  const std::string before = KeyboardMapDump(client.display());
+  auto send = std::async(std::launch::async, [&]() -> std::string {
+    try {
+      lib->AU3_Send(text, 1);
+      return "no error";
+    } catch (const Error& e) {
+      return e.what();
+    }
+  });
+  const std::string typed = client.typedInto(target, 40, std::chrono::seconds(15));
+  const std::string why = send.get();
+  EXPECT_NE(why.find("did not show within 10 s that it had read the keys"), std::string::npos) << why;
+  // Whatever arrived is the start of the text, exactly: nothing typed on a key lent anew.
+  EXPECT_FALSE(typed.empty());
+  EXPECT_LT(typed.size(), text.size());
+  EXPECT_EQ(text.substr(0, typed.size()), typed);
+  EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "");
+  EXPECT_FALSE(anyKeyDown());
+}
+
 TEST_F(KeysTest, ControlSendReachesTheNamedChild) {
   Window edits[2];
   for (int i = 0; i < 2; ++i) {

@@ -169,8 +169,8 @@ void Connection::onGlobal(wl_registry* registry, std::uint32_t name, const char*
     virtualPointers =
         Bind<zwlr_virtual_pointer_manager_v1>(registry, name, &zwlr_virtual_pointer_manager_v1_interface, version, 2);
   } else if (i == zwlr_foreign_toplevel_manager_v1_interface.name) {
-    toplevels = Bind<zwlr_foreign_toplevel_manager_v1>(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
-                                                       version, 3);
+    toplevelsName_ = name;
+    toplevelsVersion_ = std::min<std::uint32_t>(version, 3);
   } else if (i == zwlr_screencopy_manager_v1_interface.name) {
     screencopy = Bind<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
   } else if (i == zwlr_data_control_manager_v1_interface.name) {
@@ -199,6 +199,16 @@ void Connection::onKeymap(std::uint32_t format, int fd, std::uint32_t size) {
     }
   }
   ::close(fd);
+}
+
+zwlr_foreign_toplevel_manager_v1* Connection::bindToplevels(const zwlr_foreign_toplevel_manager_v1_listener* listener,
+                                                            void* data) {
+  auto held = lock();
+  if (toplevelsVersion_ == 0 || toplevels != nullptr) return toplevels;
+  toplevels = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+      wl_registry_bind(registry_, toplevelsName_, &zwlr_foreign_toplevel_manager_v1_interface, toplevelsVersion_));
+  zwlr_foreign_toplevel_manager_v1_add_listener(toplevels, listener, data);
+  return toplevels;
 }
 
 bool Connection::roundtrip() { return wl_display_roundtrip(display_) >= 0; }

@@ -23,6 +23,7 @@ struct zxdg_output_v1;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_foreign_toplevel_manager_v1;
+struct zwlr_foreign_toplevel_manager_v1_listener;
 struct zwlr_screencopy_manager_v1;
 struct zwlr_data_control_manager_v1;
 
@@ -57,6 +58,12 @@ class Connection {
   bool roundtrip();
   void flush();
 
+  // Binds the foreign-toplevel manager with its listener, both under the
+  // lock: the compositor tells of every window there is at once, and events
+  // that come before a listener are lost. Null when not offered.
+  zwlr_foreign_toplevel_manager_v1* bindToplevels(const zwlr_foreign_toplevel_manager_v1_listener* listener, void* data);
+  bool offersToplevels() const { return toplevelsVersion_ != 0; }
+
   // The compositor as WAYLAND_DISPLAY names it ("wayland-0" when unset).
   const std::string& displayName() const { return displayName_; }
   // Called once, on the event thread, when the compositor goes away or
@@ -71,6 +78,7 @@ class Connection {
   zxdg_output_manager_v1* xdgOutputs = nullptr;
   zwp_virtual_keyboard_manager_v1* virtualKeyboards = nullptr;
   zwlr_virtual_pointer_manager_v1* virtualPointers = nullptr;
+  // Bound by bindToplevels(), by the one who listens to it.
   zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
   zwlr_screencopy_manager_v1* screencopy = nullptr;
   zwlr_data_control_manager_v1* dataControl = nullptr;
@@ -100,6 +108,8 @@ class Connection {
   void reportLost();
 
   std::string displayName_;
+  std::uint32_t toplevelsName_ = 0;
+  std::uint32_t toplevelsVersion_ = 0;
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;

@@ -56,9 +56,8 @@ struct Toplevel {
 
 class Toplevels {
  public:
-  explicit Toplevels(zwlr_foreign_toplevel_manager_v1* manager) {
-    if (manager != nullptr) zwlr_foreign_toplevel_manager_v1_add_listener(manager, &kManager, this);
-  }
+  // Windows that were there before us are told of as the manager is bound.
+  explicit Toplevels(Connection& c) { c.bindToplevels(&kManager, this); }
   // Topmost first, as far as we can tell: the last activated first. Lock held.
   std::vector<const Toplevel*> list() const {
     std::vector<const Toplevel*> out;
@@ -291,7 +290,7 @@ class Backend final : public WaylandBackend,
         c_(*own_),
         power_(options.power ? options.power : &ownPower_),
         shell_(options.shell ? options.shell : &ownShell_),
-        toplevels_(c_.toplevels),
+        toplevels_(c_),
         clipboard_(c_) {
     if (auto socket = SwayIpc::SocketFromEnvironment()) {
       try {
@@ -888,7 +887,7 @@ std::string DesktopNameOf(const Connection& c, bool sway) {
   if (IsGnome(c)) return "GNOME";
   const char* current = std::getenv("XDG_CURRENT_DESKTOP");
   const std::string desktop = current != nullptr ? current : "";
-  if (c.toplevels != nullptr || c.virtualPointers != nullptr) return desktop.empty() ? "wlroots" : desktop + " (wlroots)";
+  if (c.offersToplevels() || c.virtualPointers != nullptr) return desktop.empty() ? "wlroots" : desktop + " (wlroots)";
   return desktop.empty() ? "this Wayland desktop" : desktop;
 }
 

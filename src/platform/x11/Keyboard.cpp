@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <thread>
 #include <unordered_map>
 
@@ -42,6 +43,11 @@ constexpr std::size_t kSyncEvery = 16;
 // How long a program may take to answer a ping before the keys are given
 // back all the same (it is hung, or gone).
 constexpr milliseconds kPingLimit{2000};
+
+// How long a program that answers pings may take, at the end of a stretch of
+// keys, to show it has read them before the typing fails: the next stretch
+// lends the same keys other symbols, so a key read later would come out wrong.
+constexpr milliseconds kStretchLimit{10000};
 
 // How long a program that takes the focus itself may take to answer.
 constexpr milliseconds kEchoLimit{5000};
@@ -1213,7 +1219,20 @@ bool Typist::passThroughMethods(StopSignal* stop) {
   return xim_ == nullptr || xim_->drain(held_.lastReleased(), stop);
 }
 
-bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
+bool Typist::keysRead(StopSignal* stop, std::size_t keys) {
+  const auto deadline = std::chrono::steady_clock::now() + kStretchLimit;
+  for (;;) {
+    bool confirmed = true;
+    if (!syncWithClient(stop, keys, &confirmed)) return false;
+    if (confirmed) return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw Error("The program in front did not show within 10 s that it had read the keys typed so far; the rest "
+                  "of the line was not typed, so that no character can come out wrong");
+    }
+  }
+}
+
+bool Typist::syncWithClient(StopSignal* stop, std::size_t keys, bool* confirmed) {
   XSync(d_, False);
   const Window target = pingTarget();
   // Keys that pass through an input method reach the program only once
@@ -1270,7 +1289,10 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys) {
       stopped = true;
       break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (confirmed != nullptr) *confirmed = false;
+      break;
+    }
     pollfd fd{ConnectionNumber(d_), POLLIN, 0};
     ::poll(&fd, 1, 1);
   }
@@ -1341,6 +1363,8 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
 
   bool lends = false;
   std::size_t sinceLend = 0;
+  // A failure in the middle: raised once everything is put back as it was.
+  std::exception_ptr failure;
 
   std::size_t batch = 0;
   for (Presses press(strokes); press.next();) {
@@ -1351,9 +1375,17 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
     const std::size_t i = press.stroke();
     const Step& step = plan.steps[i];
     if (press.count() == 1 || step.batch != batch) {
-      if (press.count() != 1 && lends && !syncWithClient(stop, sinceLend)) {
-        stopped = true;
-        break;
+      if (press.count() != 1 && lends) {
+        bool read = false;
+        try {
+          read = keysRead(stop, sinceLend);
+        } catch (const Error&) {
+          failure = std::current_exception();
+        }
+        if (!read) {
+          stopped = true;
+          break;
+        }
       }
       batch = step.batch;
       const auto& wanted = plan.batches[batch];
@@ -1401,6 +1433,7 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
   if (stopped) held_.releaseAll(d_);
   if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::On, *layout);
   XSync(d_, False);
+  if (failure) std::rethrow_exception(failure);
   return !stopped;
 }
 

@@ -190,7 +190,13 @@ class Typist {
   void setLock(platform::KeyCode key, KeyStroke::LockState state, const Layout& layout);
   std::optional<bool> lockState(platform::KeyCode key);
   class UserModifiers;
-  bool syncWithClient(StopSignal* stop, std::size_t keys);
+  // False when `stop` ended the wait. `confirmed`, when given, is false when
+  // the program answers pings but did not answer this one in time.
+  bool syncWithClient(StopSignal* stop, std::size_t keys, bool* confirmed = nullptr);
+  // Before a stretch's keys are lent anew: the program has read every key
+  // typed with them. False when `stop` came first; throws Error when the
+  // program does not show it in time.
+  bool keysRead(StopSignal* stop, std::size_t keys);
   bool syncAfterChange(StopSignal* stop);
   bool waitForMapRead(StopSignal* stop);
   Window focusTop();
