@@ -56,6 +56,11 @@ wait_for() {
   return 1
 }
 
+fcitx5_on_bus() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 | grep -q 'boolean true'
+}
+
 # IBus answers on its own bus once it has written the bus's address.
 ibus_ready() {
   local address
@@ -155,8 +160,12 @@ EOF
     fi
     fcitx5 --disable=ibusfrontend,notificationitem,kimpanel,classicui >"$dir/fcitx5.log" 2>&1 &
     echo $! >>"$dir/pids"
-    wait_for dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
-      org.fcitx.Fcitx.Controller1.State || die "fcitx5 did not start ($(tail -n3 "$dir/fcitx5.log"))"
+    # Ask the bus who owns the name before calling fcitx5: a call to a name with no
+    # owner yet makes the bus start a second fcitx5 (it has a service file), which
+    # takes the name and makes ours exit.
+    wait_for fcitx5_on_bus || die "fcitx5 did not start ($(tail -n3 "$dir/fcitx5.log"))"
+    dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
+      org.fcitx.Fcitx.Controller1.State >/dev/null || die "fcitx5 does not answer ($(tail -n3 "$dir/fcitx5.log"))"
     cat <<EOF
 DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
 XDG_CONFIG_HOME=$XDG_CONFIG_HOME

@@ -225,16 +225,19 @@ std::vector<Rect> MutterSession::screens() const {
   return out;
 }
 
+int MutterSession::message(sd_bus_message** m, const char* member, const char* types, std::va_list args) {
+  const int r =
+      sd_bus_message_new_method_call(bus_, m, kRemoteDesktop, session_.c_str(), kRemoteDesktopSession, member);
+  return r < 0 ? r : sd_bus_message_appendv(*m, types, args);
+}
+
 void MutterSession::call(const char* member, const char* types, ...) {
   std::lock_guard lock(mutex_);
   sd_bus_message* m = nullptr;
-  int r = sd_bus_message_new_method_call(bus_, &m, kRemoteDesktop, session_.c_str(), kRemoteDesktopSession, member);
-  if (r >= 0) {
-    va_list args;
-    va_start(args, types);
-    r = sd_bus_message_appendv(m, types, args);
-    va_end(args);
-  }
+  std::va_list args;
+  va_start(args, types);
+  int r = message(&m, member, types, args);
+  va_end(args);
   BusError e;
   if (r >= 0) r = sd_bus_call(bus_, m, 0, &e.error, nullptr);
   sd_bus_message_unref(m);
@@ -246,13 +249,10 @@ void MutterSession::send(const char* member, const char* types, ...) {
   std::lock_guard lock(mutex_);
   if (closed_) throw Error("GNOME: the remote-desktop session was closed");
   sd_bus_message* m = nullptr;
-  int r = sd_bus_message_new_method_call(bus_, &m, kRemoteDesktop, session_.c_str(), kRemoteDesktopSession, member);
-  if (r >= 0) {
-    va_list args;
-    va_start(args, types);
-    r = sd_bus_message_appendv(m, types, args);
-    va_end(args);
-  }
+  std::va_list args;
+  va_start(args, types);
+  int r = message(&m, member, types, args);
+  va_end(args);
   if (r >= 0) r = sd_bus_message_set_expect_reply(m, 0);
   if (r >= 0) r = sd_bus_send(bus_, m, nullptr);
   sd_bus_message_unref(m);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -77,6 +78,9 @@ class MutterSession {
   };
   void call(const char* member, const char* types, ...);
   void send(const char* member, const char* types, ...);
+  // A call of `member` on the session with its arguments, in *m; < 0 when
+  // it cannot be built (*m is then to be unreferenced all the same).
+  int message(sd_bus_message** m, const char* member, const char* types, std::va_list args);
   void run();
   void pump();  // lock held
   void serve(std::uint32_t serial, const std::string& mimeType);
