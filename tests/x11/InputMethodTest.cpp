@@ -8,9 +8,13 @@
 #include "Programs.h"
 #include "X11TestSupport.h"
 #include "model/Catalogue.h"
+#include "model/Error.h"
 #include "platform/StopSignal.h"
 
 #include <functional>
+#include <signal.h>
+#include <future>
+#include <algorithm>
 
 namespace quenvale::x11test {
 namespace {
@@ -234,6 +238,47 @@ TEST(InputMethodEndTest, MethodIsBackHoweverTheSendEnds) {
   EXPECT_TRUE(player.ended(10s));
   EXPECT_EQ(method.state(), before) << "after SIGTERM";
   fs::remove(script);
+}
+
+// A method that takes keys and answers no more (it hangs) fails the line
+// with its name instead of keys typed on past it; nothing stays down, and the
+// method is as it was once it runs again.
+TEST(InputMethodEndTest, AMethodThatHangsFailsTheLine) {
+  if (!OnPath("fcitx5") || !OnPath("zenity")) GTEST_SKIP() << "fcitx5 or zenity is not installed (scripts/setup.sh)";
+  RunningMethod method({"fcitx5", "unikey", "telex"});
+  ASSERT_TRUE(method.started());
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  ::setenv("GDK_BACKEND", "x11", 1);
+  auto& lib = TheBackend().automation();
+  const std::string title = "Quenvale IM hangs " + std::to_string(::getpid());
+  Program entry({"zenity", "--entry", "--title", title}, "/dev/null");
+  ASSERT_TRUE(entry.started());
+  ASSERT_TRUE(FocusProgram(lib, title));
+  const std::string before = method.focusedState();
+  const pid_t fcitx5 = method.process();
+  ASSERT_GT(fcitx5, 0);
+
+  std::string failure;
+  auto send = std::async(std::launch::async, [&] {
+    try {
+      lib.AU3_Send(std::string(4000, 'b'), 1);
+    } catch (const Error& e) {
+      failure = e.what();
+    }
+  });
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(::kill(fcitx5, SIGSTOP), 0);
+  // Past the method's 3 s, so the line has given up on it; then it runs
+  // again and can be put back as it was.
+  std::this_thread::sleep_for(5s);
+  ::kill(fcitx5, SIGCONT);
+  ASSERT_EQ(send.wait_for(60s), std::future_status::ready);
+  send.get();
+  EXPECT_NE(failure.find("fcitx5 has held keys typed for 3 s without passing them on"), std::string::npos) << failure;
+  char down[32];
+  XQueryKeymap(TestClient().display(), down);
+  EXPECT_TRUE(std::all_of(std::begin(down), std::end(down), [](char c) { return c == 0; })) << "a key stayed down";
+  EXPECT_EQ(method.focusedState(), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/im/Bus.h"
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -90,6 +91,14 @@ class RunningMethod {
     } while (!ibus() && (now.rfind("0 ", 0) == 0 || (!now.empty() && now.back() == ' ')) &&
              std::chrono::steady_clock::now() < deadline);
     return now;
+  }
+
+  // The method's own process: the last one the script started.
+  pid_t process() const {
+    std::ifstream in(dir_ + "/pids");
+    long pid = 0;
+    for (long read = 0; in >> read;) pid = read;
+    return static_cast<pid_t>(pid);
   }
 
   // Keys as a user types them (each a moment after the last), composed by the method.

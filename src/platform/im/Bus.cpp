@@ -228,7 +228,9 @@ void KeyWatch::take(sd_bus_message* m) {
     if (sd_bus_message_get_reply_cookie(m, &cookie) < 0) return;
     const char* to = sd_bus_message_get_destination(m);
     const std::string destination = to != nullptr ? to : "";
-    std::erase_if(open_, [&](const Call& c) { return c.cookie == cookie && c.sender == destination; });
+    if (std::erase_if(open_, [&](const Call& c) { return c.cookie == cookie && c.sender == destination; }) > 0) {
+      ++answered_;
+    }
     return;
   }
   if (!sd_bus_message_is_method_call(m, format_.interface, "ProcessKeyEvent") &&

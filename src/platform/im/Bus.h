@@ -88,10 +88,13 @@ class KeyWatch {
   // Waits until the method has been handed the release of `code` once more
   // since the last drain and has answered every key event handed to it. A
   // program that hands it no key event within a moment of the first drain
-  // does not use this method: then (and from then on) at once. False when
-  // `stopped` said so first; true at `deadline` all the same.
+  // does not use this method: then (and from then on) at once. The wait is
+  // as long again from each answer the method gives. False when `stopped`
+  // said so first; true at `deadline` all the same, and then `stalled()`
+  // says whether keys were left in the method's hands unanswered.
   template <class Stopped>
   bool drain(std::uint32_t code, std::chrono::steady_clock::time_point deadline, Stopped stopped);
+  bool stalled() const { return stalled_; }
 
  private:
   struct Call {
@@ -114,23 +117,37 @@ class KeyWatch {
   std::vector<Call> open_;  // calls not answered yet
   std::map<std::uint32_t, std::size_t> releases_, drained_;
   std::size_t seen_ = 0;
+  std::size_t answered_ = 0;
   bool unused_ = false;
+  bool stalled_ = false;
   std::optional<bool> expected_;
 };
 
 template <class Stopped>
 bool KeyWatch::drain(std::uint32_t code, std::chrono::steady_clock::time_point deadline, Stopped stopped) {
+  stalled_ = false;
   if (bus_ == nullptr || unused_ || expected_ == false) return true;
   // What the method already has in hand arrives before the answer to a call of ours.
   roundTrip();
   if (seen_ == 0 && !expected_) {
     deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(150));
   }
+  // A method slowed down (a loaded machine) still answers now and then.
+  const auto patience = deadline - std::chrono::steady_clock::now();
+  std::size_t answered = answered_;
   for (;;) {
     if (stopped()) return false;
     if (releases_[code] > drained_[code] && open_.empty()) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const auto now = std::chrono::steady_clock::now();
+    if (answered_ != answered) {
+      answered = answered_;
+      deadline = std::max(deadline, now + patience);
+    }
+    if (now >= deadline) {
       unused_ = seen_ == 0;
+      // With nothing in its hands the keys went to a program that does not
+      // use it (the focus moved); keys it holds unanswered mean it hangs.
+      stalled_ = !open_.empty();
       break;
     }
     wait(std::chrono::milliseconds(5));

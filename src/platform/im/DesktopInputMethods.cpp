@@ -50,6 +50,12 @@ constexpr std::chrono::milliseconds kDrainLimit{3000};
 
 std::chrono::steady_clock::time_point DrainDeadline() { return std::chrono::steady_clock::now() + kDrainLimit; }
 
+std::string Stalled(const char* framework) {
+  return std::string(framework) +
+         " has held keys typed for 3 s without passing them on; the rest of the line was not typed, so that no "
+         "character can come out wrong";
+}
+
 auto Stopped(StopSignal* stop) {
   return [stop] { return stop != nullptr && stop->requested(); };
 }
@@ -95,7 +101,9 @@ class IBus : public Framework {
   // IBus's programs hand it key codes less 8, as its engines take them
   // (fcitx5's hand it X key codes as they are).
   bool drain(unsigned lastKey, StopSignal* stop) override {
-    return watch_.drain(lastKey - 8, DrainDeadline(), Stopped(stop));
+    if (!watch_.drain(lastKey - 8, DrainDeadline(), Stopped(stop))) return false;
+    if (watch_.stalled()) throw Error(Stalled("IBus"));
+    return true;
   }
 
  private:
@@ -180,7 +188,9 @@ class Fcitx5 : public Framework {
   }
 
   bool drain(unsigned lastKey, StopSignal* stop) override {
-    return watch_.drain(lastKey, DrainDeadline(), Stopped(stop));
+    if (!watch_.drain(lastKey, DrainDeadline(), Stopped(stop))) return false;
+    if (watch_.stalled()) throw Error(Stalled("fcitx5"));
+    return true;
   }
 
  private:

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <thread>
 #include <unordered_map>
 
@@ -1215,7 +1216,13 @@ bool Typist::passThroughMethods(StopSignal* stop) {
   const std::size_t released = held_.releases();
   if (released == passedAt_) return true;
   passedAt_ = released;
-  if (!methods_->drain(held_.lastReleased(), stop)) return false;
+  try {
+    if (!methods_->drain(held_.lastReleased(), stop)) return false;
+  } catch (const Error&) {
+    // Ends the line as a stop does; the failure is raised once all is put back.
+    methodFailure_ = std::current_exception();
+    return false;
+  }
   return xim_ == nullptr || xim_->drain(held_.lastReleased(), stop);
 }
 
@@ -1434,6 +1441,7 @@ bool Typist::type(const std::vector<KeyStroke>& strokes, StopSignal* stop) {
   if (capsWasOn) setLock(vk::CapsLock, KeyStroke::LockState::On, *layout);
   XSync(d_, False);
   if (failure) std::rethrow_exception(failure);
+  if (methodFailure_) std::rethrow_exception(std::exchange(methodFailure_, nullptr));
   return !stopped;
 }
 

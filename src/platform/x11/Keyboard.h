@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -215,6 +216,7 @@ class Typist {
   InputMethods* methods_ = nullptr;
   XimWatch* xim_ = nullptr;
   std::size_t passedAt_ = 0;  // keys let go when the methods last passed them on
+  std::exception_ptr methodFailure_;  // a method that hangs: raised once all is put back
 };
 
 }  // namespace quenvale::platform::x11
