@@ -24,5 +24,7 @@ bool IsGnome(const Connection& c);
 std::string DesktopNameOf(const Connection& c, bool sway);
 // A button name of the automation library as a linux/input-event-codes.h code.
 std::optional<std::uint32_t> ButtonOf(std::string_view name);
+// A wheel direction of the automation library: -1 up, 1 down, 0 not one.
+int WheelSign(std::string_view direction);
 
 }  // namespace quenvale::platform::wayland

@@ -176,9 +176,7 @@ class GnomeBackend final : public WaylandBackend,
   }
 
   int AU3_MouseWheel(std::string_view direction, int clicks) override {
-    int sign = 0;
-    if (EqualsIgnoreAsciiCase(direction, "up")) sign = -1;
-    if (EqualsIgnoreAsciiCase(direction, "down")) sign = 1;
+    const int sign = WheelSign(direction);
     if (sign == 0) return 0;
     std::lock_guard lock(pointerMutex_);
     StopSignal* stop = interrupts_.current();

@@ -344,9 +344,7 @@ class Backend final : public WaylandBackend,
   }
 
   int AU3_MouseWheel(std::string_view direction, int clicks) override {
-    int sign = 0;
-    if (EqualsIgnoreAsciiCase(direction, "up")) sign = -1;
-    if (EqualsIgnoreAsciiCase(direction, "down")) sign = 1;
+    const int sign = WheelSign(direction);
     if (sign == 0) return 0;
     VirtualPointer& p = pointer();
     auto held = c_.lock();
@@ -908,6 +906,12 @@ std::optional<std::uint32_t> ButtonOf(std::string_view name) {
   }
   if (EqualsIgnoreAsciiCase(name, "middle")) return BTN_MIDDLE;
   return std::nullopt;
+}
+
+int WheelSign(std::string_view direction) {
+  if (EqualsIgnoreAsciiCase(direction, "up")) return -1;
+  if (EqualsIgnoreAsciiCase(direction, "down")) return 1;
+  return 0;
 }
 
 void WaylandBackend::setDisplayLostHandler(std::function<void()> handler) {
