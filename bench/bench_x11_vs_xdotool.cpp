@@ -469,8 +469,7 @@ std::vector<Client> Clients() {
   if (quenvale::x11test::OnPath("xterm")) {
     all.push_back({"xterm", "xterm (XIM)",
                    [](const std::string& title, const std::string& file) {
-                     return std::vector<std::string>{"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title,
-                                                     "-e", "sh", "-c", "cat > '" + file + "'"};
+                     return quenvale::x11test::TerminalInto(title, file);
                    },
                    XK_Return, Client::ReadBack::File});
   }

@@ -206,9 +206,7 @@ TEST_F(ClientsTest, TerminalGetsEveryLetterColdAndWarm) {
   if (!OnPath("xterm")) GTEST_SKIP() << "xterm is not installed (scripts/setup.sh)";
   const fs::path file = dir / "typed.txt";
   const std::string title = "Quenvale xterm " + std::to_string(::getpid());
-  Program terminal({"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title, "-e", "sh", "-c",
-                    "cat > '" + file.string() + "'"},
-                   "/dev/null");
+  Program terminal(TerminalInto(title, file.string()), "/dev/null");
   ASSERT_TRUE(terminal.started());
   focus(title);
   // The first line reaches a terminal that has never read a key; the second a warm one.
@@ -217,11 +215,7 @@ TEST_F(ClientsTest, TerminalGetsEveryLetterColdAndWarm) {
     ASSERT_EQ(lib->AU3_Send("{ENTER}", 0), 1);
   }
   const std::string want = Text() + "\n" + Text() + "\n";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ReadAll(file).size() < want.size() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(ReadAll(file), want);
+  EXPECT_EQ(ReadOnceAtLeast(file, want.size(), std::chrono::seconds(10)), want);
 }
 
 TEST_F(ClientsTest, Gtk3EntryGetsEveryLetterColdAndWarm) {

@@ -109,9 +109,7 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
     if (auto why = NotExactYet(GetParam(), "xterm")) GTEST_SKIP() << "not exact yet: " << *why;
     const fs::path file = dir / "typed.txt";
     const std::string title = "Quenvale IM xterm " + std::to_string(::getpid());
-    Program terminal({"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title, "-e", "sh", "-c",
-                      "cat > '" + file.string() + "'"},
-                     "/dev/null");
+    Program terminal(TerminalInto(title, file.string()), "/dev/null");
     ASSERT_TRUE(terminal.started());
     focus(title);
     for (int line = 0; line < 2; ++line) {
@@ -121,11 +119,7 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
     }
     TypeByHand(method->handTyped() + "\n");
     const std::string want = Text() + "\n" + Text() + "\n" + "đ \n";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ReadAll(file).size() < want.size() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(ReadAll(file), want);
+    EXPECT_EQ(ReadOnceAtLeast(file, want.size(), 10s), want);
   }
 
   // An entry program cold and warm; `argv` starts it with a window title.

@@ -46,6 +46,22 @@ inline std::string ReadAll(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What `file` holds once it has at least `size` bytes, or when `limit` has passed.
+inline std::string ReadOnceAtLeast(const fs::path& file, std::size_t size, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string text = ReadAll(file);
+  while (text.size() < size && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    text = ReadAll(file);
+  }
+  return text;
+}
+
+// An xterm (an XIM client) titled `title` that writes what is typed into it to `file`.
+inline std::vector<std::string> TerminalInto(const std::string& title, const std::string& file) {
+  return {"xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title", title, "-e", "sh", "-c", "cat > '" + file + "'"};
+}
+
 // A program the test starts, with its standard output in a file; ended
 // with the test whatever happens.
 class Program {
