@@ -79,7 +79,9 @@ for file in bin/quenvale bin/quenvale-play share/doc/quenvale/huong-dan-su-dung.
   share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/48x48/apps/$id.png \
   share/icons/hicolor/256x256/apps/$id.png share/man/man1/quenvale.1.gz share/man/man1/quenvale-play.1.gz \
   share/man/vi/man1/quenvale.1.gz share/man/vi/man1/quenvale-play.1.gz \
-  share/bash-completion/completions/quenvale share/bash-completion/completions/quenvale-play; do
+  share/bash-completion/completions/quenvale share/bash-completion/completions/quenvale-play \
+  share/gnome-shell/extensions/quenvale@quenvale.github.io/extension.js \
+  share/gnome-shell/extensions/quenvale@quenvale.github.io/metadata.json; do
   [[ -e $usr/$file ]] || fail "not installed: /usr/$file"
 done
 # The pictures the installed guide shows.

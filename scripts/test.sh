@@ -81,10 +81,12 @@ if [[ -x build/tests/x11_tests ]]; then
   step "x11 backend tests without a window manager" scripts/with-display.sh --no-wm build/tests/x11_tests \
     --gtest_brief=1 --gtest_filter='-*InputMethodTest*:*BambooTest*:InputMethodEndTest.*'
 fi
-step "wayland tests (headless sway)" scripts/with-sway.sh ctest --test-dir build -L '^wayland$' -E '^Gnome\.' \
+step "wayland tests (headless sway)" scripts/with-sway.sh ctest --test-dir build -L '^wayland$' -E '^Gnome' \
   --output-on-failure --no-tests=ignore
 step "wayland tests (headless GNOME)" scripts/with-mutter.sh ctest --test-dir build -L '^wayland$' -R '^Gnome\.' \
   --output-on-failure --no-tests=ignore
+step "wayland tests (headless GNOME Shell, Quenvale's extension)" scripts/with-mutter.sh --shell ctest --test-dir build \
+  -L '^wayland$' -R '^GnomeShell\.' --output-on-failure --no-tests=ignore
 step "package (.deb into a scratch root, validators)" bash scripts/package.sh --check
 step "sanitizer build (build-asan/)" build_asan
 if [[ ${summary[-1]} == ok* ]]; then

@@ -3,30 +3,37 @@
 # session of its own, with PipeWire (the screen-cast streams of mutter's
 # remote-desktop service need it), then takes it all down again. Several of
 # these can run side by side.
-#   scripts/with-mutter.sh [--size WxH] COMMAND [ARGS...]
+#   scripts/with-mutter.sh [--size WxH] [--shell] COMMAND [ARGS...]
+# With --shell the compositor is GNOME Shell (gnome-shell, mutter inside)
+# with Quenvale's Shell extension enabled, from this tree; it gets a home,
+# settings and a system bus of its own (GNOME Shell needs one; an empty one
+# does), and the command QUENVALE_GNOME_SHELL=1.
 # The command gets WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, a private
 # XDG_RUNTIME_DIR, XDG_CURRENT_DESKTOP=GNOME, QUENVALE_MUTTER_PID (to take mutter
 # away) and no DISPLAY.
 set -euo pipefail
 
 size=1280x800
+shell=
 if [[ ${1:-} != --inside ]]; then
   while [[ $# -gt 0 ]]; do
     case "$1" in
       --size) size="$2"; shift 2 ;;
+      --shell) shell=1; shift ;;
       --) shift; break ;;
       *) break ;;
     esac
   done
-  [[ $# -gt 0 ]] || { echo "usage: $0 [--size WxH] COMMAND [ARGS...]" >&2; exit 2; }
-  for program in mutter dbus-run-session pipewire wireplumber; do
+  [[ $# -gt 0 ]] || { echo "usage: $0 [--size WxH] [--shell] COMMAND [ARGS...]" >&2; exit 2; }
+  for program in ${shell:+gnome-shell dbus-daemon} mutter dbus-run-session pipewire wireplumber; do
     command -v "$program" >/dev/null || { echo "$0: $program is not installed (run scripts/setup.sh)" >&2; exit 1; }
   done
-  exec dbus-run-session -- "$0" --inside "$size" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+  exec dbus-run-session -- "$0" --inside "$size" "$shell" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
 shift
 size=$1
-shift
+shell=$2
+shift 2
 
 work=$(mktemp -d /tmp/quenvale-mutter.XXXXXX)
 export XDG_RUNTIME_DIR=$work/runtime
@@ -49,7 +56,24 @@ pids+=($!)
 for _ in $(seq 1 100); do [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]] && break; sleep 0.05; done
 wireplumber >"$work/wireplumber.log" 2>&1 &
 pids+=($!)
-mutter --headless --wayland --no-x11 --virtual-monitor "$size" >"$work/mutter.log" 2>&1 &
+compositor=(mutter --headless --wayland --no-x11 --virtual-monitor "$size")
+if [[ -n $shell ]]; then
+  # The extension as the package installs it (a system one), enabled in a
+  # settings file of the shell's own; the user's settings stay untouched.
+  uuid=quenvale@quenvale.github.io
+  mkdir -p "$work/share/gnome-shell/extensions" "$work/home/.config/glib-2.0/settings"
+  ln -s "$(cd "$(dirname "$0")/.." && pwd)/gnome-shell-extension/$uuid" "$work/share/gnome-shell/extensions/$uuid"
+  printf '[org/gnome/shell]\nenabled-extensions=[%s]\ndisable-user-extensions=false\n' "'$uuid'" \
+    >"$work/home/.config/glib-2.0/settings/keyfile"
+  dbus-daemon --session --nofork --address="unix:path=$work/system_bus" >"$work/system_bus.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do [[ -S $work/system_bus ]] && break; sleep 0.05; done
+  compositor=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" GSETTINGS_BACKEND=keyfile
+    XDG_DATA_DIRS="$work/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus" gnome-shell --headless --wayland --no-x11
+    --virtual-monitor "$size")
+fi
+"${compositor[@]}" >"$work/mutter.log" 2>&1 &
 mutter_pid=$!
 pids=("$mutter_pid" "${pids[@]}")
 
@@ -57,14 +81,17 @@ ready=
 for _ in $(seq 1 400); do
   if [[ -S $XDG_RUNTIME_DIR/wayland-0 ]] &&
     dbus-send --session --print-reply --dest=org.gnome.Mutter.RemoteDesktop /org/gnome/Mutter/RemoteDesktop \
-      org.freedesktop.DBus.Properties.Get string:org.gnome.Mutter.RemoteDesktop string:Version >/dev/null 2>&1; then
+      org.freedesktop.DBus.Properties.Get string:org.gnome.Mutter.RemoteDesktop string:Version >/dev/null 2>&1 &&
+    { [[ -z $shell ]] || dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetNameOwner string:io.github.quenvale.Quenvale.Shell >/dev/null 2>&1; }; then
     ready=1
     break
   fi
   kill -0 "$mutter_pid" 2>/dev/null || break
   sleep 0.05
 done
-[[ -n $ready ]] || { echo "$0: mutter failed to start:" >&2; cat "$work/mutter.log" >&2; exit 1; }
+[[ -n $ready ]] || { echo "$0: ${shell:+gnome-shell}${shell:-mutter} failed to start:" >&2; cat "$work/mutter.log" >&2; exit 1; }
+[[ -z $shell ]] || export QUENVALE_GNOME_SHELL=1
 
 export WAYLAND_DISPLAY=wayland-0
 export QUENVALE_MUTTER_LOG=$work/mutter.log QUENVALE_MUTTER_PID=$mutter_pid

@@ -802,6 +802,10 @@ The guide is at:
         <translation>Script finished</translation>
     </message>
     <message>
+        <source>Phím nóng chỉ có tác dụng khi cửa sổ này đang được chọn (%2: Chạy). %1</source>
+        <translation>Hot keys work only while this window has the focus (%2: Play). %1</translation>
+    </message>
+    <message>
         <source>Auto không hoạt động</source>
         <translation>Automation idle</translation>
     </message>

@@ -21,6 +21,9 @@ class HotKeys {
   // besides its own (the stop key, while a script holds Shift down).
   virtual bool registerHotKeyAnyModifiers(int id, KeyCombo combo) { return registerHotKey(id, combo); }
   virtual void unregisterHotKey(int id) = 0;
+  // Why the desktop gives no global hot keys (its name and what it lacks),
+  // or empty when it does.
+  virtual std::string hotKeysUnavailable() { return {}; }
 };
 
 // A low-level mouse hook: reports left and right button presses anywhere on

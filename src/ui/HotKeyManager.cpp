@@ -52,6 +52,7 @@ void HotKeyManager::registerHotKeys(const HotKeyArray& keys) {
     held_[id] = registered_[id];
     hotKeysRegistered_ = registered_[id];
   }
+  emit registrationChanged();
 }
 
 void HotKeyManager::registerHotKeys(const config::Settings& s) { registerHotKeys(HotKeyArray{s.getPosHK, s.playHK, s.stopHK}); }
@@ -63,6 +64,7 @@ void HotKeyManager::unregisterHotKeys() {
     registered_[id] = false;
   }
   hotKeysRegistered_ = false;
+  emit registrationChanged();
 }
 
 void HotKeyManager::suspend() {

@@ -58,6 +58,8 @@ class HotKeyManager final : public QObject {
   void detach();
 
  signals:
+  // A registration or unregistration ended (registered() may have changed).
+  void registrationChanged();
   void captureRequested();
   void playRequested();
   void stopRequested();

@@ -8,6 +8,11 @@
 #   window_lost   the window with a run in its wait: sway goes, the changed
 #                 script is kept, the program ends with status 1
 #   single        one window per Wayland display, whatever $DISPLAY says
+#   shell_hot_keys  GNOME Shell with Quenvale's extension: F5 pressed through
+#                 the remote-desktop keyboard plays the window's script (it
+#                 activates a terminal and types a long text holding Shift),
+#                 F6 stops it and nothing stays held (exit 77: skipped where
+#                 gnome-shell is not installed)
 set -u
 play=$(realpath "$1")
 window=$(realpath "$2")
@@ -26,6 +31,10 @@ in_own_sway() {  # NAME ARGS...
 }
 in_own_mutter() {  # NAME ARGS...
   compositor=mutter "$here/../../scripts/with-mutter.sh" bash "$0" "$play" "$window" "inside_$1" "${@:2}"
+}
+
+in_own_shell() {  # NAME ARGS...
+  compositor=mutter "$here/../../scripts/with-mutter.sh" --shell bash "$0" "$play" "$window" "inside_$1" "${@:2}"
 }
 
 # Ends this case's compositor under the program PID and waits for the
@@ -127,6 +136,42 @@ inside_single_elsewhere() {
   return 0
 }
 
+inside_shell_hot_keys() {
+  foot --title "đích" sh -c "stty -echo -icanon min 1; exec cat > '$case_dir/typed'" 2>/dev/null &
+  local foot=$!
+  "$window" --new-instance --config-dir "$case_dir/config" "$case_dir/long.ini" >"$case_dir/out" 2>"$case_dir/err" &
+  local pid=$!
+  # F5 once both windows are there; the run activates the terminal and types.
+  "$play" "$case_dir/play.ini" >/dev/null || { kill $pid $foot; fail "the player failed"; }
+  local size=0
+  for _ in $(seq 300); do
+    size=$(stat -c %s "$case_dir/typed" 2>/dev/null || echo 0)
+    ((size > 200)) && break
+    sleep 0.05
+  done
+  ((size > 200)) || { kill $pid $foot; fail "F5 did not play the script (typed $size bytes): $(cat "$case_dir/err")"; }
+  echo "F5 played: $size bytes typed; F6 now"
+  "$play" "$case_dir/stop.ini" >/dev/null || { kill $pid $foot; fail "the player failed"; }
+  sleep 1
+  size=$(stat -c %s "$case_dir/typed")
+  sleep 1
+  local later
+  later=$(stat -c %s "$case_dir/typed")
+  ((later == size && size < 100000)) || { kill $pid $foot; fail "F6 did not stop the run ($size, then $later bytes)"; }
+  kill -0 $pid 2>/dev/null || fail "the window ended: $(cat "$case_dir/err")"
+  # Shift was let go: x arrives as x.
+  "$play" "$case_dir/after.ini" >/dev/null || { kill $pid $foot; fail "the player failed"; }
+  for _ in $(seq 100); do
+    [[ $(tail -c 1 "$case_dir/typed") == [xX] ]] && break
+    sleep 0.05
+  done
+  [[ $(tail -c 1 "$case_dir/typed") == x ]] || { kill $pid $foot; fail "after the stop: ...$(tail -c 20 "$case_dir/typed")"; }
+  [[ $(head -c 3 "$case_dir/typed") == AAA ]] || { kill $pid $foot; fail "Shift was not held: $(head -c 20 "$case_dir/typed")"; }
+  kill $pid $foot
+  wait $pid 2>/dev/null
+  return 0
+}
+
 case $3 in
   inside_*)
     "$3" "${@:4}"
@@ -163,6 +208,21 @@ case $3 in
     mkdir -m 700 "$case_dir/runtime"
     for name in first second third; do printf '\xef\xbb\xbf' >"$case_dir/$name.ini"; done
     in_own_sway single || exit 1
+    ;;
+  shell_hot_keys)
+    command -v gnome-shell >/dev/null || { echo "SKIPPED: gnome-shell is not installed"; exit 77; }
+    wait_for() {  # TITLE
+      printf '1</>WAIT WINDOW</>%s</>30000</></>0</></></></>Window</></>\r\n' "$1"
+    }
+    key() {  # N KEYS
+      printf '%s</>%s</></></>Bàn phím</>0</>Chế độ chiếm chuột</></></>Send</></>\r\n' "$1" "$2"
+    }
+    { printf '\xef\xbb\xbf1</>ACTIVATE WINDOW</>đích</></></>0</></></></>Window</></>\r\n'
+      key 2 "{SHIFTDOWN}$(head -c 100000 /dev/zero | tr '\0' 'a')"; } >"$case_dir/long.ini"
+    { wait_for Quenvale; wait_for đích; key 2 '{F5}'; } >"$case_dir/play.ini"
+    key 1 '{F6}' >"$case_dir/stop.ini"
+    { printf '1</>ACTIVATE WINDOW</>đích</></></>0</></></></>Window</></>\r\n'; key 2 'x'; } >"$case_dir/after.ini"
+    in_own_shell shell_hot_keys || exit 1
     ;;
   *)
     fail "no such case: $3"

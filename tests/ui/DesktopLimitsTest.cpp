@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
 #include "UiFixture.h"
+#include "ui/HotKeyManager.h"
 #include "ui/assembly/Assembly.h"
 #include "ui/main/MainWindowUi.h"
 #include "ui/tools/Form_ManagerWindows.h"
@@ -25,6 +30,27 @@ TEST_F(UiFixture, ToolsTheDesktopCannotServeSayWhy) {
   EXPECT_EQ(prompts.shown[1].text.toStdString(), noHiding);
   EXPECT_FALSE(windows.recorder->isVisible());
   EXPECT_FALSE(windows.manager->isVisible());
+}
+
+// Without global hot keys (GNOME without Quenvale's Shell extension) the keys
+// still act while the main window has the focus, and the status bar says why
+// they do nothing elsewhere.
+TEST_F(UiFixture, WithoutGlobalHotKeysTheKeysActInTheMainWindow) {
+  const std::string why = "GNOME: no global hot keys: GNOME 43 gives them only to Shell extensions";
+  desk.setNoHotKeys(why);
+  const Windows windows = AssembleWindows(*form, *services, dir.path());
+  const QString status = form->statusPanels[0]->text();
+  EXPECT_TRUE(status.contains(QString::fromStdString(why))) << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("F5"))) << status.toStdString();
+  QSignalSpy play(windows.panel.hotKeys, &HotKeyManager::playRequested);
+  QSignalSpy stop(windows.panel.hotKeys, &HotKeyManager::stopRequested);
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form.get(), Qt::Key_F5);
+  QTest::keyClick(form.get(), Qt::Key_F6);
+  EXPECT_TRUE(play.count() == 1 || play.wait(1000));
+  EXPECT_TRUE(stop.count() == 1 || stop.wait(1000));
 }
 
 }  // namespace

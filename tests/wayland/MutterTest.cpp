@@ -1,7 +1,8 @@
 // The Wayland backend on a headless GNOME compositor (mutter) that
 // scripts/with-mutter.sh starts, against native Wayland clients the tests
 // start themselves on the whole screen (foot, a GTK 4 text view, Qt 6
-// windows). Skipped without it.
+// windows). Skipped without it. The GnomeShell tests need GNOME Shell with
+// Quenvale's extension (scripts/with-mutter.sh --shell).
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,7 @@ TEST_F(Gnome, ShortcutsAndClicksArriveAndStopLeavesNothingHeld) {
 }
 
 TEST_F(Gnome, WhatGnomeCannotDoFailsNamingIt) {
+  if (std::getenv("QUENVALE_GNOME_SHELL") != nullptr) GTEST_SKIP() << "the Shell extension runs here";
   auto b = OpenBackend();
   EXPECT_EQ(b->desktopName(), "GNOME");
   auto& a = b->automation();
@@ -188,10 +190,85 @@ TEST_F(Gnome, WhatGnomeCannotDoFailsNamingIt) {
       ADD_FAILURE() << "line " << i << " did not fail";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find("GNOME"), std::string::npos) << e.what();
+      // Windows: the user is told what to enable.
+      if (i < 4) {
+        EXPECT_NE(std::string(e.what()).find("gnome-extensions enable quenvale@"), std::string::npos) << e.what();
+      }
     }
   }
   EXPECT_FALSE(b->mouseHook().available());
   EXPECT_NE(b->desktop().hidingUnavailable().find("GNOME"), std::string::npos);
+  EXPECT_FALSE(b->hotKeys().registerHotKey(1, {platform::vk::F1 + 4, platform::mod::None}));
+  EXPECT_NE(b->hotKeys().hotKeysUnavailable().find("gnome-extensions enable quenvale@"), std::string::npos);
+}
+
+// Under GNOME Shell with Quenvale's extension: native windows by title.
+class GnomeShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("QUENVALE_GNOME_SHELL") == nullptr) {
+      GTEST_SKIP() << "no GNOME Shell with the extension (run under scripts/with-mutter.sh --shell)";
+    }
+  }
+  // A terminal titled `title` writing what it is typed to `file`.
+  static std::unique_ptr<Client> Foot(const std::string& title, const std::string& file) {
+    return std::make_unique<Client>(std::vector<std::string>{
+        "foot", "--title", title, "sh", "-c", "stty -echo -icanon min 1; exec cat > '" + file + "'"});
+  }
+  TempFolder folder_;
+};
+
+TEST_F(GnomeShell, FindsActivatesMovesAndClosesNativeWindowsByTitle) {
+  auto b = OpenBackend();
+  auto& a = b->automation();
+  auto& d = b->desktop();
+  EXPECT_TRUE(b->hotKeys().hotKeysUnavailable().empty());
+  const std::string one = folder_.path("one"), two = folder_.path("two");
+  auto first = Foot("Ghi chú một", one);
+  auto second = Foot("Ghi chú hai", two);
+  ASSERT_EQ(a.AU3_WinWait("Ghi chú một", "", 30000), 1);
+  ASSERT_EQ(a.AU3_WinWait("Ghi chú hai", "", 30000), 1);
+  EXPECT_EQ(a.AU3_WinWait("Không có cửa sổ này", "", 50), 0);
+
+  // Exact title for find; a title's start for the lines.
+  const platform::WindowId id = d.findWindowByTitle("Ghi chú một");
+  ASSERT_NE(id, platform::kNoWindow);
+  EXPECT_EQ(d.findWindowByTitle("Ghi chú"), platform::kNoWindow);
+  EXPECT_EQ(d.title(id), "Ghi chú một");
+  EXPECT_EQ(d.className(id), "foot");
+  int listed = 0;
+  for (const auto& w : d.topLevelWindows()) listed += w.title.starts_with("Ghi chú") ? 1 : 0;
+  EXPECT_EQ(listed, 2);
+
+  // Each activated window takes what is typed next.
+  std::string wantOne, wantTwo;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(a.AU3_WinActivate("Ghi chú một", ""), 1);
+    ASSERT_EQ(a.AU3_Send("mot{ENTER}", 0), 1);
+    wantOne += "mot\n";
+    WaitFor([&] { return ReadFile(one) == wantOne; });
+    ASSERT_EQ(a.AU3_WinActivate("Ghi chú hai", ""), 1);
+    ASSERT_EQ(a.AU3_Send("hai{ENTER}", 0), 1);
+    wantTwo += "hai\n";
+    WaitFor([&] { return ReadFile(two) == wantTwo; });
+  }
+  EXPECT_EQ(ReadFile(one), wantOne);
+  EXPECT_EQ(ReadFile(two), wantTwo);
+  EXPECT_EQ(a.AU3_WinActivate("Không có cửa sổ này", ""), 0);
+
+  ASSERT_EQ(a.AU3_WinMove("Ghi chú một", "", 40, 60, 500, 300), 1);
+  EXPECT_TRUE(WaitFor([&] {
+    const auto r = d.outerRect(id);
+    return r && r->left == 40 && r->top == 60 && r->width() == 500 && r->height() == 300;
+  })) << d.outerRect(id)->left << "," << d.outerRect(id)->top << " " << d.outerRect(id)->width() << "x"
+      << d.outerRect(id)->height();
+  ASSERT_EQ(a.AU3_WinActivate("Ghi chú một", ""), 1);
+  EXPECT_EQ(d.windowAt({45, 65}), id);
+
+  ASSERT_EQ(a.AU3_WinClose("Ghi chú một", ""), 1);
+  EXPECT_TRUE(WaitFor([&] { return !first->running(); })) << "the terminal did not close";
+  EXPECT_EQ(d.findWindowByTitle("Ghi chú một"), platform::kNoWindow);
+  EXPECT_NE(d.findWindowByTitle("Ghi chú hai"), platform::kNoWindow);
 }
 
 }  // namespace

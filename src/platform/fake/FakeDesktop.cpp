@@ -638,7 +638,7 @@ void FakeDesktop::setHandler(HotKeys::Handler handler) {
 
 bool FakeDesktop::registerHotKey(int id, KeyCombo combo) {
   std::lock_guard lock(mutex_);
-  if (!combo.valid() || std::find(takenHotKeys_.begin(), takenHotKeys_.end(), combo) != takenHotKeys_.end()) {
+  if (!combo.valid() || !noHotKeys_.empty() || std::find(takenHotKeys_.begin(), takenHotKeys_.end(), combo) != takenHotKeys_.end()) {
     return false;
   }
   for (const auto& [otherId, other] : hotKeys_) {
@@ -678,6 +678,16 @@ void FakeDesktop::setUnavailable(std::string mouseHook, std::string hiding) {
   std::lock_guard lock(mutex_);
   noMouseHook_ = std::move(mouseHook);
   noHiding_ = std::move(hiding);
+}
+
+void FakeDesktop::setNoHotKeys(std::string why) {
+  std::lock_guard lock(mutex_);
+  noHotKeys_ = std::move(why);
+}
+
+std::string FakeDesktop::hotKeysUnavailable() {
+  std::lock_guard lock(mutex_);
+  return noHotKeys_;
 }
 
 std::string FakeDesktop::unavailableReason() {

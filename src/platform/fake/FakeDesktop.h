@@ -84,6 +84,9 @@ class FakeDesktop final : public AutomationLibrary,
   // A desktop that says why it has no mouse hook, or cannot hide other
   // programs' windows (as the Wayland ones do); empty: it can.
   void setUnavailable(std::string mouseHook, std::string hiding);
+  // A desktop without global hot keys (GNOME without Quenvale's extension):
+  // every registration fails and `why` says so; empty: it has them.
+  void setNoHotKeys(std::string why);
   // Every recorded line is also handed to `sink`, as it happens.
   void setSink(Sink sink);
   // Off: lines go to the sink only (a long dry run keeps no memory of them).
@@ -172,6 +175,7 @@ class FakeDesktop final : public AutomationLibrary,
   void setHandler(HotKeys::Handler handler) override;
   bool registerHotKey(int id, KeyCombo combo) override;
   void unregisterHotKey(int id) override;
+  std::string hotKeysUnavailable() override;
   bool available() override;
   std::string unavailableReason() override;
   bool start(MouseHook::Handler handler) override;
@@ -237,7 +241,7 @@ class FakeDesktop final : public AutomationLibrary,
   MouseHook::Handler mouseHandler_;
   bool mouseHookRunning_ = false;
   bool mouseHookAvailable_ = true;
-  std::string noMouseHook_, noHiding_;
+  std::string noMouseHook_, noHiding_, noHotKeys_;
   bool mouseHookStartable_ = true;
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/StopSignal.h"
 #include "platform/wayland/Connection.h"
 #include "platform/wayland/WaylandBackend.h"
 
@@ -26,5 +28,8 @@ std::string DesktopNameOf(const Connection& c, bool sway);
 std::optional<std::uint32_t> ButtonOf(std::string_view name);
 // A wheel direction of the automation library: -1 up, 1 down, 0 not one.
 int WheelSign(std::string_view direction);
+// Asks `found` every 15 ms until it is true (1), `timeoutMs` has passed or
+// `stop` (may be null) is requested (0): a WinWait.
+int WaitUntil(StopSignal* stop, int timeoutMs, const std::function<bool()>& found);
 
 }  // namespace quenvale::platform::wayland

@@ -3,11 +3,14 @@
 // paired with it. mutter types a key symbol only when the active keyboard
 // map holds it: a stretch of text with other characters goes through the
 // clipboard and is pasted, the user's clipboard given back afterwards.
+// Windows and global hot keys come from Quenvale's Shell extension when it
+// runs; without it they fail saying so.
 
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -28,6 +31,7 @@
 #include "platform/ThreadInterrupts.h"
 #include "platform/wayland/Backends.h"
 #include "platform/wayland/MutterSession.h"
+#include "platform/wayland/ShellExtension.h"
 #include "platform/wayland/VirtualInput.h"
 
 namespace quenvale::platform::wayland {
@@ -47,6 +51,9 @@ constexpr milliseconds kNewDeviceSettle{200};
 // to put what it read in place before the next key.
 constexpr milliseconds kPasteAnswer{600};
 constexpr milliseconds kPasteSettle{100};
+// How long a window gets to take the focus, and after how long it is asked again.
+constexpr milliseconds kActivateLimit{2000};
+constexpr milliseconds kActivateAgain{250};
 
 // The keys that paste, tried in this order: terminals take Ctrl+Shift+V
 // (and Shift+Insert pastes the primary selection there); GTK and Qt
@@ -97,6 +104,22 @@ std::optional<char32_t> CharacterOf(const KeyStroke& s) {
   return std::nullopt;
 }
 
+// A key combination as the Shell's accelerators write it.
+std::optional<std::string> Accelerator(KeyCombo combo, Modifiers extra) {
+  char name[64];
+  const std::uint32_t sym = KeysymOfKey(combo.key);
+  if (sym == 0 || xkb_keysym_get_name(sym, name, sizeof name) <= 0) return std::nullopt;
+  const Modifiers m = combo.modifiers | extra;
+  std::string out;
+  if (m & mod::Shift) out += "<Shift>";
+  if (m & mod::Control) out += "<Control>";
+  if (m & mod::Alt) out += "<Alt>";
+  if (m & mod::Win) out += "<Super>";
+  return out + name;
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
 std::string ModifierNames(Modifiers m) {
   std::string out;
   if (m & mod::Control) out += "Ctrl+";
@@ -130,9 +153,11 @@ class GnomeBackend final : public WaylandBackend,
       std::this_thread::sleep_for(kNewDeviceSettle);
     }
     pointerReady_ = (c_->seatCapabilitiesAtStart & WL_SEAT_CAPABILITY_POINTER) != 0;
+    extension_.setHandler([this](std::uint32_t action) { onAccelerator(action); });
   }
 
   ~GnomeBackend() override {
+    extension_.setHandler(nullptr);
     try {
       releaseAll();
     } catch (const std::exception&) {
@@ -191,21 +216,58 @@ class GnomeBackend final : public WaylandBackend,
 
   int AU3_Send(const SystemText& keys, int mode) override { return type(keys, mode) ? 1 : 0; }
 
-  int AU3_ControlClick(std::string_view, std::string_view, std::string_view, std::string_view, int, int,
-                       int) override {
-    throw Error(noWindows("click in a window"));
+  int AU3_ControlClick(std::string_view title, std::string_view, std::string_view control, std::string_view button,
+                       int clicks, int x, int y) override {
+    const auto b = ButtonOf(button);
+    if (!b) return 0;
+    if (!control.empty()) throw Error(noControls(title, control, "click in"));
+    if (!activate(title, "click in windows")) return 0;
+    const auto w = window(title, false, "click in windows");
+    if (!w) return 0;
+    const Rect& r = w->client;
+    return AU3_MouseClick(button, r.left + (x == kDefault ? r.width() / 2 : x),
+                          r.top + (y == kDefault ? r.height() / 2 : y), clicks, 0);
   }
-  int AU3_ControlSend(std::string_view, std::string_view, std::string_view, const SystemText&, int) override {
-    throw Error(noWindows("send keys to a window"));
+  int AU3_ControlSend(std::string_view title, std::string_view, std::string_view control, const SystemText& keys,
+                      int mode) override {
+    if (!control.empty()) throw Error(noControls(title, control, "send keys to"));
+    if (!activate(title, "send keys to windows")) return 0;
+    return type(keys, mode) ? 1 : 0;
   }
-  int AU3_WinActivate(std::string_view, std::string_view) override { throw Error(noWindows("activate windows")); }
-  int AU3_WinClose(std::string_view, std::string_view) override { throw Error(noWindows("close windows")); }
-  int AU3_WinWait(std::string_view, std::string_view, int) override { throw Error(noWindows("wait for windows")); }
-  int AU3_WinMove(std::string_view, std::string_view, int, int, int, int) override {
-    throw Error(noWindows("move windows"));
+  int AU3_WinActivate(std::string_view title, std::string_view) override {
+    return activate(title, "activate windows") ? 1 : 0;
   }
-  int AU3_WinSetState(std::string_view, std::string_view, int) override {
-    throw Error(noWindows("change a window's state"));
+  int AU3_WinClose(std::string_view title, std::string_view) override {
+    const auto w = window(title, false, "close windows");
+    return w && extension_.close(w->id) ? 1 : 0;
+  }
+  int AU3_WinWait(std::string_view title, std::string_view, int timeoutMs) override {
+    return WaitUntil(interrupts_.current(), timeoutMs,
+                     [&] { return window(title, false, "wait for windows").has_value(); });
+  }
+  int AU3_WinMove(std::string_view title, std::string_view, int x, int y, int width, int height) override {
+    const auto w = window(title, false, "move windows");
+    const auto size = [](int v) { return v == kDefault ? -1 : v; };
+    return w && extension_.moveResize(w->id, x, y, size(width), size(height)) ? 1 : 0;
+  }
+  int AU3_WinSetState(std::string_view title, std::string_view, int flags) override {
+    if (flags == 0) throw Error(hidingUnavailable());
+    const auto w = window(title, false, "change a window's state");
+    if (!w) return 0;
+    switch (flags) {
+      case 2:
+      case 6:
+      case 7: return extension_.setState(w->id, "minimize") ? 1 : 0;
+      case 3: return extension_.setState(w->id, "maximize") ? 1 : 0;
+      case 1:
+      case 9: return extension_.setState(w->id, "restore") && activate(title, "activate windows") ? 1 : 0;
+      case 4:
+      case 5:
+      case 8:
+        if (!extension_.setState(w->id, "unminimize")) return 0;
+        return flags != 5 || activate(title, "activate windows") ? 1 : 0;
+      default: return 0;
+    }
   }
 
   int AU3_ClipPut(const SystemText& text) override {
@@ -233,18 +295,46 @@ class GnomeBackend final : public WaylandBackend,
     session_.sync();
   }
 
-  // --- Desktop: GNOME shows no program the others' windows.
-  WindowId findWindowByTitle(std::string_view) override { throw Error(noWindows("find windows")); }
-  std::vector<WindowInfo> topLevelWindows() override { return {}; }
-  WindowId windowAt(Point) override { return kNoWindow; }
+  // --- Desktop: through the Shell extension; without it GNOME shows no program the others' windows.
+  WindowId findWindowByTitle(std::string_view title) override {
+    const auto w = window(title, true, "find windows");
+    return w ? w->id : kNoWindow;
+  }
+  std::vector<WindowInfo> topLevelWindows() override {
+    std::vector<WindowInfo> out;
+    for (const auto& w : windows()) out.push_back({w.id, w.title, true});
+    return out;
+  }
+  WindowId windowAt(Point p) override {
+    for (const auto& w : windows()) {
+      if (!w.minimized && w.frame.contains(p)) return w.id;
+    }
+    return kNoWindow;
+  }
   WindowId topLevelOf(WindowId window) override { return window; }
-  std::optional<std::string> className(WindowId) override { return std::nullopt; }
+  std::optional<std::string> className(WindowId id) override {
+    const auto w = byId(id);
+    return w ? std::optional<std::string>(w->className) : std::nullopt;
+  }
+  // Wayland programs show no child windows to others.
   std::vector<WindowId> descendants(WindowId) override { return {}; }
-  std::optional<Rect> outerRect(WindowId) override { return std::nullopt; }
-  std::optional<Rect> clientRect(WindowId) override { return std::nullopt; }
-  std::string title(WindowId) override { return {}; }
+  std::optional<Rect> outerRect(WindowId id) override {
+    const auto w = byId(id);
+    return w ? std::optional<Rect>(w->frame) : std::nullopt;
+  }
+  std::optional<Rect> clientRect(WindowId id) override {
+    const auto w = byId(id);
+    return w ? std::optional<Rect>(w->client) : std::nullopt;
+  }
+  std::string title(WindowId id) override {
+    const auto w = byId(id);
+    return w ? w->title : std::string();
+  }
   bool setTitle(WindowId, std::string_view) override { return false; }
-  std::string hidingUnavailable() override { return noWindows("hide other programs' windows"); }
+  std::string hidingUnavailable() override {
+    return "GNOME: cannot hide other programs' windows: GNOME lets only its Shell do that, and Quenvale's Shell "
+           "extension does not";
+  }
   bool hideWindow(WindowId) override { return false; }
   bool showWindow(WindowId) override { return false; }
 
@@ -260,10 +350,28 @@ class GnomeBackend final : public WaylandBackend,
     return at_;
   }
 
-  // --- HotKeys
-  void setHandler(HotKeys::Handler) override {}
-  bool registerHotKey(int, KeyCombo) override { return false; }
-  void unregisterHotKey(int) override {}
+  // --- HotKeys: accelerators grabbed by the Shell extension.
+  void setHandler(HotKeys::Handler handler) override {
+    std::lock_guard lock(hotKeyMutex_);
+    handler_ = std::move(handler);
+  }
+  bool registerHotKey(int id, KeyCombo combo) override { return grab(id, combo, false); }
+  bool registerHotKeyAnyModifiers(int id, KeyCombo combo) override { return grab(id, combo, true); }
+  void unregisterHotKey(int id) override {
+    std::vector<std::uint32_t> actions;
+    {
+      std::lock_guard lock(hotKeyMutex_);
+      const auto it = hotKeys_.find(id);
+      if (it == hotKeys_.end()) return;
+      actions = std::move(it->second);
+      hotKeys_.erase(it);
+    }
+    for (std::uint32_t action : actions) extension_.ungrab(action);
+  }
+  std::string hotKeysUnavailable() override {
+    if (extension_.present()) return {};
+    return "GNOME: no global hot keys: GNOME 43 gives them only to Shell extensions; " + enableExtension();
+  }
 
   // --- MouseHook
   bool available() override { return false; }
@@ -284,9 +392,96 @@ class GnomeBackend final : public WaylandBackend,
     return out;
   }
 
+  static std::string enableExtension() {
+    return std::string("enable Quenvale's: gnome-extensions enable ") + ShellExtension::kUuid +
+           " (log out and in first when Quenvale was installed during this session)";
+  }
+
   static std::string noWindows(const char* what) {
     return std::string("GNOME: cannot ") + what +
-           ": GNOME 43 shows other programs' windows only to Shell extensions, and Quenvale brings none";
+           ": GNOME 43 shows other programs' windows only to Shell extensions; " + enableExtension();
+  }
+
+  static std::string noControls(std::string_view title, std::string_view control, const char* what) {
+    return "Cannot " + std::string(what) + " " + Quoted(title) + " (control " + Quoted(control) +
+           "): GNOME shows no program the controls inside another program's window";
+  }
+
+  // Every window, topmost first; none without the extension.
+  std::vector<ShellExtension::Window> windows() {
+    if (!extension_.present()) return {};
+    return extension_.windows();
+  }
+
+  std::optional<ShellExtension::Window> byId(WindowId id) {
+    for (auto& w : windows()) {
+      if (w.id == id) return std::move(w);
+    }
+    return std::nullopt;
+  }
+
+  // The topmost window whose title starts with `title` (or is it, when
+  // exact); fails naming the extension when it does not run.
+  std::optional<ShellExtension::Window> window(std::string_view title, bool exact, const char* what) {
+    if (!extension_.present()) throw Error(noWindows(what));
+    for (auto& w : extension_.windows()) {
+      if (exact ? w.title == title : std::string_view(w.title).starts_with(title)) return std::move(w);
+    }
+    return std::nullopt;
+  }
+
+  // Activates the window and waits until it has the focus, asking again
+  // while it has not: a window shown meanwhile takes the focus.
+  bool activate(std::string_view title, const char* what) {
+    auto w = window(title, false, what);
+    if (!w) return false;
+    if (w->focused) return true;
+    StopSignal* stop = interrupts_.current();
+    const auto deadline = Clock::now() + kActivateLimit;
+    while (Clock::now() < deadline && !(stop != nullptr && stop->requested())) {
+      if (!extension_.activate(w->id)) return false;
+      const auto again = Clock::now() + kActivateAgain;
+      while (Clock::now() < again) {
+        const auto now = byId(w->id);
+        if (!now) return false;
+        if (now->focused) return true;
+        std::this_thread::sleep_for(milliseconds(5));
+      }
+    }
+    return false;
+  }
+
+  bool grab(int id, KeyCombo combo, bool anyModifiers) {
+    unregisterHotKey(id);
+    const auto accelerator = Accelerator(combo, mod::None);
+    if (!accelerator) return false;
+    const std::uint32_t action = extension_.grab(*accelerator);
+    if (action == 0) return false;
+    std::vector<std::uint32_t> actions{action};
+    if (anyModifiers) {
+      // The same key with every other set of modifiers held; one the Shell keeps for itself is left out.
+      const Modifiers all = mod::Shift | mod::Control | mod::Alt | mod::Win;
+      for (Modifiers extra = 1; extra <= all; ++extra) {
+        if ((extra & combo.modifiers) != 0 || (extra & ~all) != 0) continue;
+        if (const std::uint32_t a = extension_.grab(*Accelerator(combo, extra)); a != 0) actions.push_back(a);
+      }
+    }
+    std::lock_guard lock(hotKeyMutex_);
+    hotKeys_[id] = std::move(actions);
+    return true;
+  }
+
+  void onAccelerator(std::uint32_t action) {
+    HotKeys::Handler handler;
+    int id = -1;
+    {
+      std::lock_guard lock(hotKeyMutex_);
+      for (const auto& [key, actions] : hotKeys_) {
+        if (std::find(actions.begin(), actions.end(), action) != actions.end()) id = key;
+      }
+      if (id >= 0) handler = handler_;
+    }
+    if (handler) handler(id);
   }
 
   void moveTo(Point p) {
@@ -317,7 +512,8 @@ class GnomeBackend final : public WaylandBackend,
   // One Send's typing: keys by their symbols, and what the keymap lacks pasted.
   class Typing {
    public:
-    Typing(GnomeBackend& b, StopSignal* stop) : b_(b), stop_(stop), symbols_(SymbolsOf(b.keymapText())) {}
+    Typing(GnomeBackend& b, StopSignal* stop)
+        : b_(b), stop_(stop), symbols_(SymbolsOf(b.keymapText())), shell_(b.extension_.present()) {}
     ~Typing() {
       try {
         if (stopped_) releaseHeld();
@@ -361,7 +557,7 @@ class GnomeBackend final : public WaylandBackend,
           more = press.next();
         }
       }
-      return b_.session_.sync();
+      return synced();
     }
 
    private:
@@ -373,9 +569,18 @@ class GnomeBackend final : public WaylandBackend,
     bool sent() {
       if (++queued_ < kBatchEvents) return true;
       queued_ = 0;
-      b_.session_.sync();
+      synced();
       if (!b_.keyPace_.next(stop_)) stopped_ = true;
       return !stopped_;
+    }
+
+    // mutter has taken the keys; under GNOME Shell they have also passed
+    // its input method, so that the Shell does not fall behind and a window
+    // activated next gets none of them.
+    bool synced() {
+      const bool ok = b_.session_.sync();
+      if (ok && shell_) shell_ = b_.extension_.flush();
+      return ok;
     }
 
     void key(std::uint32_t sym, bool down) {
@@ -472,7 +677,7 @@ class GnomeBackend final : public WaylandBackend,
         const std::size_t before = s.reads();
         for (std::uint32_t sym : k.syms) key(sym, true);
         for (auto it = k.syms.rbegin(); it != k.syms.rend(); ++it) key(*it, false);
-        s.sync();
+        synced();
         if (s.waitForReads(before, kPasteAnswer)) {
           // The same program takes the same key for the rest of the Send.
           first_ = (first_ + i) % std::size(kPasteKeys);
@@ -499,6 +704,7 @@ class GnomeBackend final : public WaylandBackend,
     GnomeBackend& b_;
     StopSignal* stop_;
     std::set<std::uint32_t> symbols_;
+    bool shell_;  // Quenvale's Shell extension answers
     bool stopped_ = false;
     int queued_ = 0;
     std::optional<std::vector<MutterSession::Content>> saved_;
@@ -525,6 +731,10 @@ class GnomeBackend final : public WaylandBackend,
   Power* power_;
   Shell* shell_;
   MutterSession session_;
+  ShellExtension extension_;
+  std::mutex hotKeyMutex_;
+  HotKeys::Handler handler_;
+  std::map<int, std::vector<std::uint32_t>> hotKeys_;
   ThreadInterrupts interrupts_;
   std::mutex typing_;
   std::mutex keysMutex_;

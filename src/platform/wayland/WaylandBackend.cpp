@@ -402,23 +402,12 @@ class Backend final : public WaylandBackend,
   }
 
   int AU3_WinWait(std::string_view title, std::string_view, int timeoutMs) override {
-    StopSignal* stop = interrupts_.current();
-    const auto deadline = Clock::now() + milliseconds(std::max(timeoutMs, 0));
-    for (;;) {
-      {
-        auto held = c_.lock();
-        requireWindows("wait for windows");
-        c_.roundtrip();
-        if (toplevels_.byTitle(title, false) != nullptr) return 1;
-      }
-      if (Clock::now() >= deadline) return 0;
-      const auto step = std::min<Clock::duration>(milliseconds(15), deadline - Clock::now());
-      if (stop != nullptr) {
-        if (!stop->waitFor(std::chrono::duration_cast<milliseconds>(step) + milliseconds(1))) return 0;
-      } else {
-        std::this_thread::sleep_for(step);
-      }
-    }
+    return WaitUntil(interrupts_.current(), timeoutMs, [&] {
+      auto held = c_.lock();
+      requireWindows("wait for windows");
+      c_.roundtrip();
+      return toplevels_.byTitle(title, false) != nullptr;
+    });
   }
 
   int AU3_WinMove(std::string_view title, std::string_view, int x, int y, int width, int height) override {
@@ -906,6 +895,20 @@ std::optional<std::uint32_t> ButtonOf(std::string_view name) {
   }
   if (EqualsIgnoreAsciiCase(name, "middle")) return BTN_MIDDLE;
   return std::nullopt;
+}
+
+int WaitUntil(StopSignal* stop, int timeoutMs, const std::function<bool()>& found) {
+  const auto deadline = Clock::now() + milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    if (found()) return 1;
+    if (Clock::now() >= deadline) return 0;
+    const auto step = std::min<Clock::duration>(milliseconds(15), deadline - Clock::now());
+    if (stop != nullptr) {
+      if (!stop->waitFor(std::chrono::duration_cast<milliseconds>(step) + milliseconds(1))) return 0;
+    } else {
+      std::this_thread::sleep_for(step);
+    }
+  }
 }
 
 int WheelSign(std::string_view direction) {

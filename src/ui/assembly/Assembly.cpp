@@ -1,8 +1,11 @@
 #include "ui/assembly/Assembly.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QPointer>
+#include <QShortcut>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -16,11 +19,13 @@
 #include "ui/main/ClickSendPanel.h"
 #include "ui/main/Form_Main.h"
 #include "ui/main/Form_OSK.h"
+#include "ui/main/MainTexts.h"
 #include "ui/main/PanelActions.h"
 #include "ui/tools/Form_AboutMe.h"
 #include "ui/tools/Form_ManagerWindows.h"
 #include "ui/tools/Form_Recorder.h"
 #include "ui/tools/Form_Settings.h"
+#include "ui/tools/HotKeyEdit.h"
 
 namespace quenvale::ui {
 
@@ -47,6 +52,31 @@ void OnDesktopCommand(TMain_Form& form, AppServices& services, ToolCommand comma
     }
     if (live) live->exec();
   });
+}
+
+// Where the desktop gives no global hot keys (GNOME without Quenvale's Shell
+// extension), each key that could not be had still acts while the main window
+// has the focus, and the status bar says so and why.
+void InstallLocalHotKeys(TMain_Form& form, AppServices& services, HotKeyManager& hotKeys) {
+  const std::string why = services.hotKeys.hotKeysUnavailable();
+  if (why.empty()) return;
+  std::array<QShortcut*, config::kHotKeyCount> shortcuts{};
+  for (int id = 0; id < config::kHotKeyCount; ++id) {
+    shortcuts[id] = new QShortcut(&form);
+    shortcuts[id]->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcuts[id], &QShortcut::activated, &hotKeys, [&hotKeys, id] { hotKeys.activate(id); });
+  }
+  auto follow = [shortcuts, &hotKeys] {
+    for (int id = 0; id < config::kHotKeyCount; ++id) {
+      const QKeyCombination key = QtFromShortCut(hotKeys.hotKey(id));
+      shortcuts[id]->setKey(hotKeys.registered(id) || key == QKeyCombination() ? QKeySequence() : QKeySequence(key));
+    }
+  };
+  follow();
+  QObject::connect(&hotKeys, &HotKeyManager::registrationChanged, &form, follow);
+  form.setStatusText(0, main_texts::kLocalHotKeys.arg(
+                            QString::fromStdString(why),
+                            QString::fromStdString(config::ShortCutToText(hotKeys.hotKey(config::kPlayHotKey)))));
 }
 
 QDialog* MakeActionDialog(TMain_Form& form, AppServices& services, const PanelAction& action) {
@@ -94,6 +124,7 @@ PanelWiring InstallClickSendPanel(TMain_Form& form, AppServices& services) {
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, w.hotKeys,
                    &HotKeyManager::detach);
   TForm_Setting::ApplyStoredSettings(services.configDir, *w.hotKeys);
+  InstallLocalHotKeys(form, services, *w.hotKeys);
   return w;
 }
 

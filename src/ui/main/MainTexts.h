@@ -16,6 +16,9 @@ inline constexpr Tr kRunFailed = TrText("MainWindow", "Lỗi ở dòng %1");
 // The interval field of the repeat dialog ("Thời gian lặp") holds no number.
 inline constexpr Tr kIntervalFailed = TrText("MainWindow", "Lỗi ở thời gian lặp: %1");
 inline constexpr Tr kRunFinished = TrText("MainWindow", "Đã chạy xong kịch bản");
+// The desktop gives no global hot keys (%1 says why); %2 is the Play key.
+inline constexpr Tr kLocalHotKeys =
+    TrText("MainWindow", "Phím nóng chỉ có tác dụng khi cửa sổ này đang được chọn (%2: Chạy). %1");
 
 // Status bar.
 inline constexpr Tr kStatus0 = TrText("MainWindow", "Auto không hoạt động");
