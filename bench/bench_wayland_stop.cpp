@@ -213,8 +213,8 @@ int main(int argc, char** argv) {
         requested = Clock::now();
       }
     } else {
-      requested = Clock::now();
       std::this_thread::sleep_for(400ms);
+      requested = Clock::now();
       stop.request();
     }
     run.typedBefore = ReadFile(out).size() - before;
