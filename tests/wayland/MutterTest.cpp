@@ -176,7 +176,9 @@ TEST_F(Gnome, WhatGnomeCannotDoFailsNamingIt) {
     const std::string failure = FailureOf(lines[i]);
     EXPECT_NE(failure.find("GNOME"), std::string::npos) << "line " << i << ": " << failure;
     // Windows: the user is told what to enable.
-    if (i < 4) EXPECT_NE(failure.find("gnome-extensions enable quenvale@"), std::string::npos) << failure;
+    if (i < 4) {
+      EXPECT_NE(failure.find("gnome-extensions enable quenvale@"), std::string::npos) << failure;
+    }
   }
   EXPECT_FALSE(b->mouseHook().available());
   EXPECT_NE(b->desktop().hidingUnavailable().find("GNOME"), std::string::npos);
