@@ -213,44 +213,60 @@ TEST(InputMethodEndTest, MethodIsBackHoweverTheSendEnds) {
 }
 
 // A method that takes keys and answers no more (it hangs) fails the line
-// with its name instead of keys typed on past it; nothing stays down, and the
-// method is as it was once it runs again.
+// naming why instead of keys typed on past it, whether its keys pass on the
+// bus (GTK's module) or through XIM inside fcitx5 (xterm); nothing stays
+// down, and the method is as it was once it runs again.
 TEST(InputMethodEndTest, AMethodThatHangsFailsTheLine) {
-  if (!OnPath("fcitx5") || !OnPath("zenity")) GTEST_SKIP() << "fcitx5 or zenity is not installed (scripts/setup.sh)";
-  RunningMethod method({"fcitx5", "unikey", "telex"});
-  ASSERT_TRUE(method.started());
-  ::setenv("NO_AT_BRIDGE", "1", 1);
-  ::setenv("GDK_BACKEND", "x11", 1);
-  auto& lib = TheBackend().automation();
-  const std::string title = "Quenvale IM hangs " + std::to_string(::getpid());
-  Program entry({"zenity", "--entry", "--title", title}, "/dev/null");
-  ASSERT_TRUE(entry.started());
-  ASSERT_TRUE(FocusProgram(lib, title));
-  const std::string before = method.focusedState();
-  const pid_t fcitx5 = method.process();
-  ASSERT_GT(fcitx5, 0);
+  if (!OnPath("fcitx5")) GTEST_SKIP() << "fcitx5 is not installed (scripts/setup.sh)";
+  struct Case {
+    const char* program;
+    std::function<std::vector<std::string>(const std::string&)> argv;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"zenity", [](const std::string& title) { return std::vector<std::string>{"zenity", "--entry", "--title", title}; },
+       "fcitx5 has held keys typed for 3 s without passing them on"},
+      {"xterm", [](const std::string& title) { return TerminalInto(title, "/dev/null"); },
+       "The input method has held keys typed for 3 s without handing them back to the program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    if (!OnPath(c.program)) continue;
+    RunningMethod method({"fcitx5", "unikey", "telex"});
+    ASSERT_TRUE(method.started());
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GDK_BACKEND", "x11", 1);
+    auto& lib = TheBackend().automation();
+    const std::string title = "Quenvale IM hangs " + std::string(c.program) + " " + std::to_string(::getpid());
+    Program program(c.argv(title), "/dev/null");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(FocusProgram(lib, title));
+    const std::string before = method.focusedState();
+    const pid_t fcitx5 = method.process();
+    ASSERT_GT(fcitx5, 0);
 
-  std::string failure;
-  auto send = std::async(std::launch::async, [&] {
-    try {
-      lib.AU3_Send(std::string(4000, 'b'), 1);
-    } catch (const Error& e) {
-      failure = e.what();
-    }
-  });
-  std::this_thread::sleep_for(500ms);
-  ASSERT_EQ(::kill(fcitx5, SIGSTOP), 0);
-  // Past the method's 3 s, so the line has given up on it; then it runs
-  // again and can be put back as it was.
-  std::this_thread::sleep_for(5s);
-  ::kill(fcitx5, SIGCONT);
-  ASSERT_EQ(send.wait_for(60s), std::future_status::ready);
-  send.get();
-  EXPECT_NE(failure.find("fcitx5 has held keys typed for 3 s without passing them on"), std::string::npos) << failure;
-  char down[32];
-  XQueryKeymap(TestClient().display(), down);
-  EXPECT_TRUE(std::all_of(std::begin(down), std::end(down), [](char c) { return c == 0; })) << "a key stayed down";
-  EXPECT_EQ(method.focusedState(), before);
+    std::string failure;
+    auto send = std::async(std::launch::async, [&] {
+      try {
+        lib.AU3_Send(std::string(4000, 'b'), 1);
+      } catch (const Error& e) {
+        failure = e.what();
+      }
+    });
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(::kill(fcitx5, SIGSTOP), 0);
+    // Past the method's 3 s, so the line has given up on it; then it runs
+    // again and can be put back as it was.
+    std::this_thread::sleep_for(5s);
+    ::kill(fcitx5, SIGCONT);
+    ASSERT_EQ(send.wait_for(60s), std::future_status::ready);
+    send.get();
+    EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+    char down[32];
+    XQueryKeymap(TestClient().display(), down);
+    EXPECT_TRUE(std::all_of(std::begin(down), std::end(down), [](char k) { return k == 0; })) << "a key stayed down";
+    EXPECT_EQ(method.focusedState(), before);
+  }
 }
 
 }  // namespace

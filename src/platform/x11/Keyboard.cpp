@@ -1220,12 +1220,12 @@ bool Typist::passThroughMethods(StopSignal* stop) {
   passedAt_ = released;
   try {
     if (!methods_->drain(held_.lastReleased(), stop)) return false;
+    return xim_ == nullptr || xim_->drain(held_.lastReleased(), stop);
   } catch (const Error&) {
     // Ends the line as a stop does; the failure is raised once all is put back.
     methodFailure_ = std::current_exception();
     return false;
   }
-  return xim_ == nullptr || xim_->drain(held_.lastReleased(), stop);
 }
 
 bool Typist::keysRead(StopSignal* stop, std::size_t keys) {
