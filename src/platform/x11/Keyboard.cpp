@@ -1211,6 +1211,8 @@ bool Typist::syncAfterChange(StopSignal* stop) {
   return true;
 }
 
+bool Typist::settle(StopSignal* stop) { return pingTarget() == 0 || syncWithClient(stop, 0); }
+
 bool Typist::waitForMapRead(StopSignal* stop) {
   if (!reads_) return true;
   if (reads_->readSince(changes_, stop, std::chrono::steady_clock::now() + kEchoLimit)) return true;
