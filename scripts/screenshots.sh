@@ -17,8 +17,13 @@ gui=$root/build/src/app/quenvale
 
 work=$(mktemp -d)
 pid=
+# The program's end by our kill is no failure of the script (under set -e a
+# failing wait here ended the script with 143 and left the folder behind).
 cleanup() {
-  [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  if [[ -n $pid ]]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -7,15 +7,9 @@ set -euo pipefail
 
 wm=1
 size=1280x1024
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --no-wm) wm=0; shift ;;
-    --size) size="$2"; shift 2 ;;
-    --) shift; break ;;
-    *) break ;;
-  esac
-done
-[[ $# -gt 0 ]] || { echo "usage: $0 [--no-wm] [--size WxH] COMMAND [ARGS...]" >&2; exit 2; }
+source "$(dirname "$0")/wrapper-options.sh"
+wrapper_options "--no-wm --size" "$@"
+shift "$wrapper_used"
 
 for tool in Xvfb openbox; do
   if [[ $tool == openbox && $wm == 0 ]]; then continue; fi

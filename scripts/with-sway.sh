@@ -10,14 +10,9 @@
 set -euo pipefail
 
 size=1280x800
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --size) size="$2"; shift 2 ;;
-    --) shift; break ;;
-    *) break ;;
-  esac
-done
-[[ $# -gt 0 ]] || { echo "usage: $0 [--size WxH] COMMAND [ARGS...]" >&2; exit 2; }
+source "$(dirname "$0")/wrapper-options.sh"
+wrapper_options "--size" "$@"
+shift "$wrapper_used"
 command -v sway >/dev/null || { echo "$0: sway is not installed (run scripts/setup.sh)" >&2; exit 1; }
 
 user=quenvale-test

@@ -432,27 +432,15 @@ case_x11_nul_in_a_field_touches_nothing() {
 # A private display, taken away in the middle of a run: the player says so
 # and ends with status 1 at once, instead of hanging with its signals blocked.
 case_x11_lost_display_ends_the_run() {
-  local long
-  long=$(head -c 200000 /dev/zero | tr '\0' 'a')
   # In a wait before keys; in the middle of long typing.
-  printf '1</>SHOW MESSAGE</>ready</></></>0</></></></>Window</></>\r\n2</>abc</></></></>5000</>Chế độ chiếm chuột</></></>Send</></>\r\n' \
-    >"$work/wait.ini"
-  printf '1</>SHOW MESSAGE</>ready</></></>0</></></></>Window</></>\r\n2</>%s</></></></>0</>Chế độ chiếm chuột</></></>Send</></>\r\n' \
-    "$long" >"$work/typing.ini"
+  lost_scripts "$work" 200000
   local script
   for script in wait typing; do
     start_private_display || fail "no private Xvfb could be started"
     local display=$DISPLAY
-    "$program" "$work/$script.ini" >"$work/out" 2>"$work/err" &
-    local pid=$!
-    for _ in $(seq 200); do
-      [[ -s $work/out ]] && break
-      sleep 0.05
-    done
-    [[ "$(cat "$work/out")" == ready ]] || { kill $xvfb_pid $pid; fail "$script: the player did not start: $(cat "$work/err")"; }
-    [[ $script == typing ]] && sleep 0.3
+    start_ready "$program" "$work" $script || { kill $xvfb_pid; fail "$script: the player did not start: $(cat "$work/err")"; }
     # A player that hangs fails the case (it used to wait for ever).
-    take_display_away $pid
+    take_display_away $player_pid
     expect_status 1
     expect_err "quenvale-play: Lost the connection to the X display '$display'"
   done

@@ -1,5 +1,7 @@
-# Sourced by the command-line tests: start_private_display starts an Xvfb of
-# the caller's own (to take away in the middle of a run) and sets DISPLAY and
+# Sourced by the command-line tests: a display taken away in the middle of a
+# run, and the runs it is taken away under.
+#
+# start_private_display starts an Xvfb of the caller's own and sets DISPLAY and
 # xvfb_pid. Other displays may start at the same moment: a number that turns
 # out taken is given up and another one tried. No reset when the last client
 # leaves: a client that connects during one is refused.
@@ -52,4 +54,33 @@ await_end() {
   fi
   wait "$pid"
   status=$?
+}
+
+# lost_scripts DIR LENGTH: the scripts a display is taken away under, each
+# saying "ready" first: DIR/wait.ini waits 5 s before its keys, DIR/typing.ini
+# types LENGTH letters.
+lost_scripts() {
+  printf '1</>SHOW MESSAGE</>ready</></></>0</></></></>Window</></>\r\n2</>abc</></></></>5000</>Chế độ chiếm chuột</></></>Send</></>\r\n' \
+    >"$1/wait.ini"
+  printf '1</>SHOW MESSAGE</>ready</></></>0</></></></>Window</></>\r\n2</>%s</></></></>0</>Chế độ chiếm chuột</></></>Send</></>\r\n' \
+    "$(head -c "$2" /dev/zero | tr '\0' 'a')" >"$1/typing.ini"
+}
+
+# start_ready PLAYER DIR NAME: starts PLAYER on DIR/NAME.ini in the background
+# (stdout DIR/out, stderr DIR/err; its PID in player_pid) and waits up to 10 s
+# for the "ready" it says first; in the typing script, 0.3 s more: the keys
+# have begun. False, the player killed, when "ready" did not come. Not to be
+# called in $(...): the player is a child of the caller's shell.
+start_ready() {
+  "$1" "$2/$3.ini" >"$2/out" 2>"$2/err" &
+  player_pid=$!
+  for _ in $(seq 200); do
+    [[ -s $2/out ]] && break
+    sleep 0.05
+  done
+  if [[ "$(cat "$2/out")" != ready ]]; then
+    kill "$player_pid"
+    return 1
+  fi
+  [[ $3 != typing ]] || sleep 0.3
 }

@@ -50,15 +50,8 @@ shown_by_sway() {  # PID
 
 inside_play_lost() {  # SCRIPT
   local script=$1
-  "$play" "$case_dir/$script.ini" >"$case_dir/out" 2>"$case_dir/err" &
-  local pid=$!
-  for _ in $(seq 200); do
-    [[ -s $case_dir/out ]] && break
-    sleep 0.05
-  done
-  [[ "$(cat "$case_dir/out")" == ready ]] || { kill $pid; fail "$script: the player did not start: $(cat "$case_dir/err")"; }
-  [[ $script == typing ]] && sleep 0.3
-  take_compositor_away $pid
+  start_ready "$play" "$case_dir" $script || fail "$script: the player did not start: $(cat "$case_dir/err")"
+  take_compositor_away $player_pid
   [[ $status == 1 ]] || fail "$script: exit status $status: $(cat "$case_dir/err")"
   [[ "$(cat "$case_dir/err")" == "quenvale-play: Lost the connection to the Wayland display '$WAYLAND_DISPLAY'" ]] ||
     fail "$script: stderr: $(cat "$case_dir/err")"
@@ -142,10 +135,7 @@ export case_dir
 case $3 in
   play_lost)
     # A wait before keys; the middle of long typing (no program takes them).
-    printf '1</>SHOW MESSAGE</>ready</></></>0</></></></>Window</></>\r\n2</>abc</></></></>5000</>Chế độ chiếm chuột</></></>Send</></>\r\n' \
-      >"$case_dir/wait.ini"
-    printf '1</>SHOW MESSAGE</>ready</></></>0</></></></>Window</></>\r\n2</>%s</></></></>0</>Chế độ chiếm chuột</></></>Send</></>\r\n' \
-      "$(head -c 20000 /dev/zero | tr '\0' 'a')" >"$case_dir/typing.ini"
+    lost_scripts "$case_dir" 20000
     in_own_sway play_lost wait || exit 1
     in_own_sway play_lost typing || exit 1
     if command -v mutter >/dev/null; then

@@ -48,5 +48,43 @@ EOS
   rm -rf "$build"
 }
 
+# The wrappers' options: what each one takes, and the command left as given.
+case_wrapper_options() {
+  local takes args want got
+  while IFS='|' read -r takes args want; do
+    got=$(
+      size=default wm=1
+      source "$source_dir/scripts/wrapper-options.sh"
+      eval "set -- $args"
+      wrapper_options "$takes" "$@" 2>/dev/null
+      shift "$wrapper_used"
+      printf '%s %s' "$size" "$wm"
+      printf ' <%s>' "$@"
+    )
+    got="$got status $?"
+    [[ $got == "$want" ]] || fail "wrapper_options \"$takes\" $args: got '$got', want '$want'"
+  done <<'EOS'
+--size|--size 800x600 -- bash -c 'echo "$1"' x 'a b'|800x600 1 <bash> <-c> <echo "$1"> <x> <a b> status 0
+--size|--size 800x600 bash|800x600 1 <bash> status 0
+--size|bash --size 9x9|default 1 <bash> <--size> <9x9> status 0
+--size|-- --size 9x9|default 1 <--size> <9x9> status 0
+--size|-- ''|default 1 <> status 0
+--no-wm --size|--no-wm --size 640x480 true|640x480 0 <true> status 0
+--size|--no-wm true| status 2
+--size|--size| status 2
+--size|--size true| status 2
+--size|--size 800 true| status 2
+--size|--bogus true| status 2
+--size|| status 2
+--size|--size 800x600 --| status 2
+EOS
+  # Through a real wrapper: the words arrive as given, the size is the display's.
+  if command -v Xvfb >/dev/null; then
+    got=$(bash "$source_dir/scripts/with-display.sh" --no-wm --size 640x480 -- \
+      bash -c 'xdpyinfo | grep -o "dimensions: *[0-9x]*" | tr -s " "; printf "<%s>" "$@"' x 'a  b' '' '$HOME')
+    [[ $got == $'dimensions: 640x480\n<a  b><><$HOME>' ]] || fail "with-display.sh gave: $got"
+  fi
+}
+
 mkdir -p "$work"
 "case_$3"

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "model/Error.h"
+#include "platform/StopSignal.h"
 #include "platform/wayland/WaylandBackend.h"
 
 extern char** environ;
@@ -48,6 +50,32 @@ inline std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The message of the Error that `line` fails with; empty when it does not fail.
+inline std::string FailureOf(const std::function<void()>& line) {
+  try {
+    line();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// A Send of `keys` stopped 100 ms after it began, as the Stop button or
+// the stop key stop it: what the Send returned.
+inline int SendStoppedMidway(platform::AutomationLibrary& a, const std::string& keys) {
+  platform::StopSignal stop;
+  int result = -1;
+  std::thread typing([&] {
+    a.setInterrupt(&stop);
+    result = a.AU3_Send(keys, 0);
+    a.setInterrupt(nullptr);
+  });
+  std::this_thread::sleep_for(100ms);
+  stop.request();
+  typing.join();
+  return result;
 }
 
 inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {

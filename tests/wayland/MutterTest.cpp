@@ -10,8 +10,6 @@
 #include <cstdlib>
 
 #include "Clients.h"
-#include "model/Error.h"
-#include "platform/StopSignal.h"
 #include "platform/wayland/MutterSession.h"
 #include "platform/wayland/ScreenCast.h"
 
@@ -143,19 +141,9 @@ TEST_F(Gnome, ShortcutsAndClicksArriveAndStopLeavesNothingHeld) {
   WaitFor([&] { return ReadFile(f) == keys; });
   EXPECT_EQ(ReadFile(f), keys);
 
-  platform::StopSignal stop;
-  int result = -1;
-  std::thread typing([&] {
-    a.setInterrupt(&stop);
-    std::string longText;
-    for (int i = 0; i < 3000; ++i) longText += "ab ";
-    result = a.AU3_Send("{SHIFTDOWN}" + longText, 0);
-    a.setInterrupt(nullptr);
-  });
-  std::this_thread::sleep_for(100ms);
-  stop.request();
-  typing.join();
-  EXPECT_EQ(result, 0);
+  std::string longText;
+  for (int i = 0; i < 3000; ++i) longText += "ab ";
+  EXPECT_EQ(SendStoppedMidway(a, "{SHIFTDOWN}" + longText), 0);
   a.releaseAll();
   ASSERT_EQ(a.AU3_Send("x{ENTER}", 0), 1);
   ASSERT_TRUE(WaitFor([&] { return ReadFile(f).ends_with("\n") && ReadFile(f).size() > keys.size(); }));
@@ -187,12 +175,8 @@ TEST_F(Gnome, WhatGnomeCannotDoFailsNamingIt) {
       [&] { a.AU3_MouseClick("left", 5000, 5000, 1, 0); },
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    try {
-      lines[i]();
-      ADD_FAILURE() << "line " << i << " did not fail";
-    } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("GNOME"), std::string::npos) << e.what();
-    }
+    const std::string failure = FailureOf(lines[i]);
+    EXPECT_NE(failure.find("GNOME"), std::string::npos) << "line " << i << ": " << failure;
   }
   EXPECT_FALSE(b->mouseHook().available());
   EXPECT_NE(b->desktop().hidingUnavailable().find("GNOME"), std::string::npos);

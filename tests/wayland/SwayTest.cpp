@@ -9,8 +9,6 @@
 #include <optional>
 
 #include "Clients.h"
-#include "model/Error.h"
-#include "platform/StopSignal.h"
 #include "platform/wayland/SwayIpc.h"
 
 namespace quenvale {
@@ -176,17 +174,7 @@ TEST_F(Sway, StopMidTextLeavesNothingHeldAndTheUserKeymapBack) {
   ASSERT_EQ(a.AU3_WinActivate("foot stop", ""), 1);
   std::string longText;
   for (int i = 0; i < 3000; ++i) longText += "Ắ+ờ ";
-  platform::StopSignal stop;
-  int result = -1;
-  std::thread typing([&] {
-    a.setInterrupt(&stop);
-    result = a.AU3_Send("{SHIFTDOWN}" + longText, 0);
-    a.setInterrupt(nullptr);
-  });
-  std::this_thread::sleep_for(100ms);
-  stop.request();
-  typing.join();
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(SendStoppedMidway(a, "{SHIFTDOWN}" + longText), 0);
   a.releaseAll();
   // Nothing held: a plain letter types plainly.
   ASSERT_EQ(a.AU3_Send("x{ENTER}", 0), 1);
@@ -229,12 +217,9 @@ TEST_F(Sway, PixelsAndWhatWaylandCannotDo) {
   EXPECT_EQ(image->at(0, 0), platform::ImagePixel(0, 0, 0));
   EXPECT_EQ(image->at(4, 1), platform::ImagePixel(0x3a, 0x6e, 0xa5));
   foot(*b, "foot control", path("control"));
-  try {
-    b->automation().AU3_ControlClick("foot control", "", "Edit1", "left", 1, 1, 1);
-    ADD_FAILURE() << "a control was clicked";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("sway"), std::string::npos) << e.what();
-  }
+  const std::string failure =
+      FailureOf([&] { b->automation().AU3_ControlClick("foot control", "", "Edit1", "left", 1, 1, 1); });
+  EXPECT_NE(failure.find("sway"), std::string::npos) << failure;
   EXPECT_FALSE(b->mouseHook().available());
   EXPECT_NE(b->mouseHook().unavailableReason().find("sway"), std::string::npos);
 }

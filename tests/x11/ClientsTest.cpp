@@ -127,20 +127,33 @@ class PageServer {
 
 // A form that logs every key down (key code, UI Events code, key) and
 // every paste, and posts them with the text once typing pauses, and once
-// when it is ready for keys (the text area has the focus).
+// when it is ready for keys (the text area has the focus). A probe typed
+// into it ("!ready") empties it and its log and posts "probed": keys reach
+// the text area and its handlers from then on.
 constexpr const char* kForm = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Quenvale form</title></head>
 <body><textarea id="t" autofocus rows="10" cols="60"></textarea>
 <script>
 const t = document.getElementById('t');
 const keys = [];
-let pastes = 0, timer = 0;
+let pastes = 0, timer = 0, probed = 0;
 function report() {
-  fetch('/report', {method: 'POST', body: 'pastes ' + pastes + '\ntext ' + t.value + '\n' + keys.join('\n')});
+  fetch('/report', {method: 'POST', body: 'pastes ' + pastes + '\nprobed ' + probed + '\ntext ' + t.value + '\n' +
+                                          keys.join('\n')});
 }
 t.addEventListener('keydown', e => keys.push('key ' + e.keyCode + ' ' + (e.code || '-') + ' ' + e.key));
 t.addEventListener('paste', () => { pastes++; report(); });
-t.addEventListener('input', () => { clearTimeout(timer); timer = setTimeout(report, 300); });
+t.addEventListener('input', () => {
+  clearTimeout(timer);
+  if (t.value.endsWith('!ready')) {
+    t.value = '';
+    keys.length = 0;
+    probed++;
+    report();
+    return;
+  }
+  timer = setTimeout(report, 300);
+});
 t.focus();
 // Ready once the page has the keyboard focus: keys before it go nowhere, whoever types them.
 function ready() { if (document.hasFocus() && document.activeElement === t) report(); else setTimeout(ready, 50); }
@@ -265,6 +278,16 @@ TEST_F(ClientsTest, ChromiumFormGetsEveryLetterAndNoKeyCommand) {
   focus("Quenvale form", 90000);
   TestClient client;
   ASSERT_TRUE(client.poll([&] { return !server.report().empty(); }, std::chrono::seconds(30)));
+  // The page says it has the focus some time before keys reach it (seen
+  // losing the first 40 letters): a probe is typed until it comes back.
+  bool probed = false;
+  for (int attempt = 0; attempt < 20 && !probed; ++attempt) {
+    ASSERT_EQ(lib->AU3_Send("!ready", 1), 1);
+    probed = client.poll([&] { return server.report().find("\nprobed ") != std::string::npos &&
+                                      server.report().find("\nprobed 0\n") == std::string::npos; },
+                         std::chrono::seconds(2));
+  }
+  ASSERT_TRUE(probed) << "the page never got the probe: " << server.report().substr(0, 200);
   const std::set<Window> windows = ClientList(client.display());
   // Cold (the browser has read no key yet), then warm.
   const std::string letters(kLetters);

@@ -41,26 +41,6 @@ void TypeByHand(const std::string& keys) {
   }
 }
 
-// Where typing is not exact yet, and why (the README says so too).
-std::optional<std::string> NotExactYet(const Method& method, const std::string& client) {
-  if (method.framework == "ibus" && client == "gtk4") {
-    // GTK 4's IBus module waits for IBus's answer to each key in a nested
-    // main loop, which takes the next key meanwhile.
-    return "IBus with GTK 4 (keys overtake each other in the program)";
-  }
-  if (method.framework == "ibus" && (client == "qt5" || client == "qt6")) {
-    // Qt's IBus module hands each key on when IBus's answer comes back; now
-    // and then two lent letters in a row arrive swapped ("ắằ" for "ằắ").
-    return "IBus with Qt 5/6 (two letters in a row sometimes arrive swapped)";
-  }
-  if (method.framework == "fcitx5" && client == "gtk4") {
-    // The Send arrives exactly, but "dd" ("d9") typed by hand right after the
-    // first Send into a fresh GTK 4 program stays as typed (not understood yet).
-    return "fcitx5 with GTK 4 (typing by hand right after the first Send is not composed)";
-  }
-  return std::nullopt;
-}
-
 class InputMethodTest : public ::testing::TestWithParam<Method> {
  protected:
   void SetUp() override {
@@ -106,7 +86,6 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
   // Two lines into xterm (XIM), then a word by hand.
   void ximTerminal() {
     if (!OnPath("xterm")) GTEST_SKIP() << "xterm is not installed (scripts/setup.sh)";
-    if (auto why = NotExactYet(GetParam(), "xterm")) GTEST_SKIP() << "not exact yet: " << *why;
     const fs::path file = dir / "typed.txt";
     const std::string title = "Quenvale IM xterm " + std::to_string(::getpid());
     Program terminal(TerminalInto(title, file.string()), "/dev/null");
@@ -124,7 +103,6 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
 
   // An entry program cold and warm; `argv` starts it with a window title.
   void entries(const std::string& client, const std::function<std::vector<std::string>(const std::string&)>& argv) {
-    if (auto why = NotExactYet(GetParam(), client)) GTEST_SKIP() << "not exact yet: " << *why;
     for (bool warm : {false, true}) {
       const std::string title = "Quenvale IM " + client + " entry " + std::to_string(warm);
       EXPECT_EQ(enter(argv(title), title, warm), Text() + "đ \n") << "warm " << warm;
@@ -204,7 +182,7 @@ TEST(InputMethodEndTest, MethodIsBackHoweverTheSendEnds) {
   client.showAndFocus(w);
   const std::string before = method.state();
   ASSERT_EQ(before, "Unikey");
-  auto direct = [&] { return method.state() == "xkb:us::eng"; };
+  auto direct = [&] { return method.state() == "quenvale-direct"; };
   const std::string many(20000, 'x');
 
   platform::StopSignal stop;
@@ -235,44 +213,60 @@ TEST(InputMethodEndTest, MethodIsBackHoweverTheSendEnds) {
 }
 
 // A method that takes keys and answers no more (it hangs) fails the line
-// with its name instead of keys typed on past it; nothing stays down, and the
-// method is as it was once it runs again.
+// naming why instead of keys typed on past it, whether its keys pass on the
+// bus (GTK's module) or through XIM inside fcitx5 (xterm); nothing stays
+// down, and the method is as it was once it runs again.
 TEST(InputMethodEndTest, AMethodThatHangsFailsTheLine) {
-  if (!OnPath("fcitx5") || !OnPath("zenity")) GTEST_SKIP() << "fcitx5 or zenity is not installed (scripts/setup.sh)";
-  RunningMethod method({"fcitx5", "unikey", "telex"});
-  ASSERT_TRUE(method.started());
-  ::setenv("NO_AT_BRIDGE", "1", 1);
-  ::setenv("GDK_BACKEND", "x11", 1);
-  auto& lib = TheBackend().automation();
-  const std::string title = "Quenvale IM hangs " + std::to_string(::getpid());
-  Program entry({"zenity", "--entry", "--title", title}, "/dev/null");
-  ASSERT_TRUE(entry.started());
-  ASSERT_TRUE(FocusProgram(lib, title));
-  const std::string before = method.focusedState();
-  const pid_t fcitx5 = method.process();
-  ASSERT_GT(fcitx5, 0);
+  if (!OnPath("fcitx5")) GTEST_SKIP() << "fcitx5 is not installed (scripts/setup.sh)";
+  struct Case {
+    const char* program;
+    std::function<std::vector<std::string>(const std::string&)> argv;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"zenity", [](const std::string& title) { return std::vector<std::string>{"zenity", "--entry", "--title", title}; },
+       "fcitx5 has held keys typed for 3 s without passing them on"},
+      {"xterm", [](const std::string& title) { return TerminalInto(title, "/dev/null"); },
+       "The input method has held keys typed for 3 s without handing them back to the program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    if (!OnPath(c.program)) continue;
+    RunningMethod method({"fcitx5", "unikey", "telex"});
+    ASSERT_TRUE(method.started());
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GDK_BACKEND", "x11", 1);
+    auto& lib = TheBackend().automation();
+    const std::string title = "Quenvale IM hangs " + std::string(c.program) + " " + std::to_string(::getpid());
+    Program program(c.argv(title), "/dev/null");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(FocusProgram(lib, title));
+    const std::string before = method.focusedState();
+    const pid_t fcitx5 = method.process();
+    ASSERT_GT(fcitx5, 0);
 
-  std::string failure;
-  auto send = std::async(std::launch::async, [&] {
-    try {
-      lib.AU3_Send(std::string(4000, 'b'), 1);
-    } catch (const Error& e) {
-      failure = e.what();
-    }
-  });
-  std::this_thread::sleep_for(500ms);
-  ASSERT_EQ(::kill(fcitx5, SIGSTOP), 0);
-  // Past the method's 3 s, so the line has given up on it; then it runs
-  // again and can be put back as it was.
-  std::this_thread::sleep_for(5s);
-  ::kill(fcitx5, SIGCONT);
-  ASSERT_EQ(send.wait_for(60s), std::future_status::ready);
-  send.get();
-  EXPECT_NE(failure.find("fcitx5 has held keys typed for 3 s without passing them on"), std::string::npos) << failure;
-  char down[32];
-  XQueryKeymap(TestClient().display(), down);
-  EXPECT_TRUE(std::all_of(std::begin(down), std::end(down), [](char c) { return c == 0; })) << "a key stayed down";
-  EXPECT_EQ(method.focusedState(), before);
+    std::string failure;
+    auto send = std::async(std::launch::async, [&] {
+      try {
+        lib.AU3_Send(std::string(4000, 'b'), 1);
+      } catch (const Error& e) {
+        failure = e.what();
+      }
+    });
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(::kill(fcitx5, SIGSTOP), 0);
+    // Past the method's 3 s, so the line has given up on it; then it runs
+    // again and can be put back as it was.
+    std::this_thread::sleep_for(5s);
+    ::kill(fcitx5, SIGCONT);
+    ASSERT_EQ(send.wait_for(60s), std::future_status::ready);
+    send.get();
+    EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+    char down[32];
+    XQueryKeymap(TestClient().display(), down);
+    EXPECT_TRUE(std::all_of(std::begin(down), std::end(down), [](char k) { return k == 0; })) << "a key stayed down";
+    EXPECT_EQ(method.focusedState(), before);
+  }
 }
 
 }  // namespace

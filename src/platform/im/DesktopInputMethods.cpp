@@ -9,11 +9,13 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "model/Error.h"
 #include "platform/StopSignal.h"
 #include "platform/im/Bus.h"
+#include "platform/im/IBusEngine.h"
 
 namespace quenvale::platform::im {
 namespace {
@@ -73,13 +75,28 @@ class IBus : public Framework {
     if (!engine.ok || engine.text.empty() || StartsWith(engine.text, "xkb:")) return false;
     watch_.start(*address);
     // The focused program hands IBus its keys when it has an input context
-    // of its own; the first one is IBus's stand-in for none.
+    // of its own; the first one is IBus's stand-in for none. A program just
+    // started may not have focused its own yet (GTK 4 keeps the keys until it
+    // has): then its first keys tell.
     const auto context = bus_.pathProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",
                                            "CurrentInputContext");
-    if (context.ok) watch_.expect(!context.text.empty() && context.text != "/" && !context.text.ends_with("/InputContext_1"));
-    const auto set = setEngine(kDirect);
-    if (!set.ok || globalEngine().text != kDirect) {
+    if (context.ok && !context.text.empty() && context.text != "/" && !context.text.ends_with("/InputContext_1")) {
+      watch_.expect(true);
+    }
+    // Our own engine where it can be served, IBus's plain keyboard else.
+    const char* direct = engine_.start(*address) ? IBusEngine::kName : kDirect;
+    auto set = setEngine(direct);
+    // The first engine IBus makes of ours is not told which program has the
+    // focus (IBus asks whether it wants to be only then): a second one is.
+    if (set.ok && direct != kDirect && !engine_.named()) set = setEngine(direct);
+    if ((!set.ok || globalEngine().text != direct) && direct != kDirect) {
+      dropEngine();
+      direct = kDirect;
+      set = setEngine(direct);
+    }
+    if (!set.ok || globalEngine().text != direct) {
       watch_.stop();
+      dropEngine();
       setEngine(engine.text);
       throw Error("IBus cannot be switched to direct input for typing (engine \"" + engine.text +
                   "\"): " + (set.ok ? "the engine did not change" : set.text));
@@ -90,6 +107,7 @@ class IBus : public Framework {
 
   void restore() noexcept override {
     if (!saved_) return;
+    dropEngine();
     // Once more should the first answer not show it back.
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (setEngine(*saved_).ok && globalEngine().text == *saved_) break;
@@ -108,6 +126,21 @@ class IBus : public Framework {
 
  private:
   static constexpr const char* kDirect = "xkb:us::eng";
+
+  // Ends our engine and waits until IBus has let it go. IBus then replaces
+  // the global engine only with one registered the same way (never with an
+  // installed one: it is left with none), so the caller sets the engine it
+  // wants after this.
+  void dropEngine() noexcept {
+    if (!engine_.running()) return;
+    const std::string before = globalEngine().text;
+    engine_.stop();
+    for (int wait = 0; wait < 100; ++wait) {
+      const auto now = globalEngine();
+      if (!now.ok || now.text != before) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 
   Bus::Reply globalEngine() {
     return bus_.ibusEngineProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",
@@ -139,6 +172,7 @@ class IBus : public Framework {
   std::string display_;
   Bus bus_;
   KeyWatch watch_{{"org.freedesktop.IBus.InputContext", "uuu", 1, 2, 1u << 30}};
+  IBusEngine engine_;
   std::optional<std::string> saved_;
 };
 

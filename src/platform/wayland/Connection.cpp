@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "model/Error.h"
+#include "platform/StopSignal.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -212,6 +213,54 @@ zwlr_foreign_toplevel_manager_v1* Connection::bindToplevels(const zwlr_foreign_t
 }
 
 bool Connection::roundtrip() { return wl_display_roundtrip(display_) >= 0; }
+
+bool Connection::roundtrip(StopSignal* stop) {
+  if (stop == nullptr) {
+    auto held = lock();
+    return roundtrip();
+  }
+  // The event thread dispatches the answer; this thread only looks for it,
+  // and for the stop, every millisecond.
+  std::atomic<bool> done{false};
+  static const wl_callback_listener kDone = {
+      [](void* data, wl_callback*, std::uint32_t) { static_cast<std::atomic<bool>*>(data)->store(true); }};
+  wl_callback* callback = nullptr;
+  const auto giveUp = [&] {
+    auto held = lock();
+    wl_callback_destroy(callback);  // under the lock: its answer is never dispatched to `done` after this
+  };
+  {
+    auto held = lock();
+    callback = wl_display_sync(display_);
+    wl_callback_add_listener(callback, &kDone, &done);
+  }
+  // A compositor that reads slowly leaves the socket full: what is left goes as it makes room.
+  for (;;) {
+    {
+      auto held = lock();
+      if (wl_display_flush(display_) >= 0) break;
+      if (errno != EAGAIN) {
+        wl_callback_destroy(callback);
+        return false;
+      }
+    }
+    pollfd fd{wl_display_get_fd(display_), POLLOUT, 0};
+    ::poll(&fd, 1, 1);
+    if (stop->requested()) {
+      giveUp();
+      return false;
+    }
+  }
+  while (!done.load()) {
+    if (lost_.load() || !stop->waitFor(std::chrono::milliseconds(1))) {
+      giveUp();
+      return false;
+    }
+  }
+  auto held = lock();
+  wl_callback_destroy(callback);
+  return true;
+}
 
 void Connection::flush() { wl_display_flush(display_); }
 

@@ -27,6 +27,10 @@ struct zwlr_foreign_toplevel_manager_v1_listener;
 struct zwlr_screencopy_manager_v1;
 struct zwlr_data_control_manager_v1;
 
+namespace quenvale::platform {
+class StopSignal;
+}
+
 namespace quenvale::platform::wayland {
 
 struct Output {
@@ -56,6 +60,9 @@ class Connection {
   // every event it sent before is dispatched. Call with lock() held. False
   // when the connection is gone.
   bool roundtrip();
+  // The same, but given up as soon as `stop` is requested (then false, and
+  // what was sent goes on without us waiting for it). Call without lock().
+  bool roundtrip(StopSignal* stop);
   void flush();
 
   // Binds the foreign-toplevel manager with its listener, both under the

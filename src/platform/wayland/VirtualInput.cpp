@@ -97,6 +97,7 @@ VirtualKeyboard::VirtualKeyboard(Connection& c) : c_(c), pace_(kBatchInterval) {
   readyAt_ = std::chrono::steady_clock::now() +
              ((c.seatCapabilitiesAtStart & WL_SEAT_CAPABILITY_KEYBOARD) ? milliseconds(0) : kNewDeviceSettle);
   restoreUserKeymap();
+  c.roundtrip();
 }
 
 VirtualKeyboard::~VirtualKeyboard() {
@@ -106,27 +107,57 @@ VirtualKeyboard::~VirtualKeyboard() {
   c_.roundtrip();
   if (state_ != nullptr) xkb_state_unref(state_);
   if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
+  user_.reset();
   xkb_context_unref(context_);
 }
 
-void VirtualKeyboard::upload(const std::string& text) {
+void VirtualKeyboard::Compiled::reset() {
+  if (keymap != nullptr) xkb_keymap_unref(keymap);
+  if (fd >= 0) ::close(fd);
+  keymap = nullptr;
+  fd = -1;
+  text.clear();
+}
+
+void VirtualKeyboard::compile(const std::string& text, Compiled& into) {
   xkb_keymap* keymap = xkb_keymap_new_from_string(context_, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                                   XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap == nullptr) throw Error("Cannot compile a keymap for typing");
-  const int fd = KeymapFile(text);
-  zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                 static_cast<std::uint32_t>(text.size() + 1));
-  ::close(fd);
+  int fd = -1;
+  try {
+    fd = KeymapFile(text);
+  } catch (...) {
+    xkb_keymap_unref(keymap);
+    throw;
+  }
+  into.reset();
+  into.text = text;
+  into.keymap = keymap;
+  into.fd = fd;
+}
+
+void VirtualKeyboard::use(const Compiled& keymap) {
+  // The compositor gets a copy of the descriptor: the file stays ours for the next time.
+  zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, keymap.fd,
+                                 static_cast<std::uint32_t>(keymap.text.size() + 1));
   if (state_ != nullptr) xkb_state_unref(state_);
   if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-  keymap_ = keymap;
+  keymap_ = xkb_keymap_ref(keymap.keymap);
   state_ = xkb_state_new(keymap_);
   // Keys still held down (a {CTRLDOWN} of an earlier line) stay down.
   for (std::uint32_t code : held_) xkb_state_update_key(state_, code, XKB_KEY_DOWN);
-  // The modifiers again, for the new keymap; then the round trip puts the
-  // keymap before any key that follows, at the compositor and so at the client.
+  // The modifiers again, for the new keymap.
   for (auto& m : sentMods_) m = ~0u;
   sendModifiers();
+}
+
+void VirtualKeyboard::upload(const std::string& text) {
+  Compiled send;
+  compile(text, send);
+  use(send);
+  send.reset();
+  // The round trip puts the keymap before any key that follows, at the
+  // compositor and so at the client.
   c_.roundtrip();
   queued_ = 0;
 }
@@ -154,28 +185,38 @@ void VirtualKeyboard::key(std::uint32_t code, bool down) {
   sendModifiers();
 }
 
-void VirtualKeyboard::releaseAll() {
+void VirtualKeyboard::release() {
   if (state_ == nullptr) return;
   const std::set<std::uint32_t> held = held_;
   for (auto it = held.rbegin(); it != held.rend(); ++it) key(*it, false);
+  c_.flush();
+}
+
+void VirtualKeyboard::releaseAll() {
+  release();
   c_.roundtrip();
 }
 
 void VirtualKeyboard::restoreUserKeymap() {
   if (userKeymapUp_) return;
-  std::string text = c_.userKeymap;
-  if (text.empty()) {
-    // No keyboard of the user's on the seat: the one the environment names, as the compositor's default.
-    if (xkb_keymap* keymap = xkb_keymap_new_from_names(context_, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)) {
-      if (char* s = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)) {
-        text = s;
-        std::free(s);
+  const std::string& seat = c_.userKeymap;
+  if (user_.keymap == nullptr || (!seat.empty() && seat != user_.text)) {
+    std::string text = seat;
+    if (text.empty()) {
+      // No keyboard of the user's on the seat: the one the environment names, as the compositor's default.
+      if (xkb_keymap* keymap = xkb_keymap_new_from_names(context_, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)) {
+        if (char* s = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)) {
+          text = s;
+          std::free(s);
+        }
+        xkb_keymap_unref(keymap);
       }
-      xkb_keymap_unref(keymap);
     }
+    if (text.empty()) return;
+    compile(text, user_);
   }
-  if (text.empty()) return;
-  upload(text);
+  use(user_);
+  c_.flush();
   userKeymapUp_ = true;
 }
 
@@ -186,18 +227,27 @@ bool VirtualKeyboard::type(const std::vector<KeyStroke>& strokes, StopSignal* st
   const KeymapPlan plan = PlanKeymaps(strokes);
   waitForClients();
   bool stopped = false;
-  // However the Send ends, the user's keymap is back.
-  struct Restore {
+  // However the Send ends, nothing stays held that it pressed and the user's
+  // keymap is back. A Stop or a failure lets go of every key at once. The
+  // keymap goes once the compositor has passed the last keys on (the Qt
+  // window lost a Delete that came in one go with the keymap change, 2 runs
+  // of 3), compiled already, and is not waited for: what follows on this
+  // connection comes after it anyway.
+  struct Finish {
     VirtualKeyboard& k;
     bool& stopped;
-    ~Restore() {
+    int exceptions = std::uncaught_exceptions();
+    ~Finish() {
+      auto held = k.c_.lock();
       try {
-        if (stopped) k.releaseAll();
+        if (stopped || std::uncaught_exceptions() > exceptions) k.release();
+        k.c_.roundtrip();
         k.restoreUserKeymap();
+        k.queued_ = 0;
       } catch (...) {
       }
     }
-  } restore{*this, stopped};
+  } finish{*this, stopped};
 
   static constexpr std::pair<Modifiers, std::uint32_t> kOrder[] = {
       {mod::Control, fixed::Control}, {mod::Alt, fixed::Alt}, {mod::Shift, fixed::Shift}, {mod::Win, fixed::Super}};
@@ -269,18 +319,13 @@ bool VirtualKeyboard::type(const std::vector<KeyStroke>& strokes, StopSignal* st
       break;
     }
   }
-  auto held = c_.lock();
-  c_.roundtrip();
-  queued_ = 0;
   return !stopped;
 }
 
 bool VirtualKeyboard::endBatch(StopSignal* stop) {
-  {
-    auto held = c_.lock();
-    c_.roundtrip();
-    queued_ = 0;
-  }
+  // A Stop does not wait for the compositor to take the batch.
+  if (!c_.roundtrip(stop)) return false;
+  queued_ = 0;
   return pace_.next(stop);
 }
 

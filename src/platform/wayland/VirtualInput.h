@@ -51,9 +51,23 @@ class VirtualKeyboard {
   void releaseAll();
 
  private:
+  // A keymap as it is uploaded: compiled, and its text in a sealed file.
+  struct Compiled {
+    std::string text;
+    xkb_keymap* keymap = nullptr;
+    int fd = -1;
+    void reset();
+  };
+  void compile(const std::string& text, Compiled& into);
+  // Compiles and uploads a keymap of a Send, and waits for the compositor to have it.
   void upload(const std::string& text);
+  // Sends `keymap` to the compositor and types with it from now on.
+  void use(const Compiled& keymap);
   void key(std::uint32_t code, bool down);
   void sendModifiers();
+  // Lets go of every key held and sends that at once.
+  void release();
+  // Uploads the user's keymap again (no round trip).
   void restoreUserKeymap();
   void waitForClients();
   // Sends what is queued and waits for the next batch's turn. False when
@@ -65,6 +79,9 @@ class VirtualKeyboard {
   xkb_context* context_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
+  // The user's keymap is given back at the end of every Send, so it is
+  // compiled once (until the seat's changes): a Stop does not wait for it.
+  Compiled user_;
   bool userKeymapUp_ = false;
   std::set<std::uint32_t> held_;
   std::uint32_t sentMods_[4] = {0, 0, 0, 0};

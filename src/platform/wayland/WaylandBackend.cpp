@@ -307,10 +307,7 @@ class Backend final : public WaylandBackend,
   }
 
   ~Backend() override {
-    try {
-      for (const auto& [id, bindings] : hotKeys_) unbind(bindings);
-    } catch (const std::exception&) {
-    }
+    for (const auto& [id, bindings] : hotKeys_) unbind(bindings);
     auto held = c_.lock();
     keyboard_.reset();
     pointer_.reset();
@@ -838,8 +835,13 @@ class Backend final : public WaylandBackend,
     return true;
   }
 
+  // A sway that went away took its bindings with it: nothing to undo then
+  // (this runs from destructors, also after the compositor was lost).
   void unbind(const std::vector<std::string>& bindings) {
-    for (const auto& name : bindings) sway_->command("unbindsym --no-repeat " + name);
+    try {
+      for (const auto& name : bindings) sway_->command("unbindsym --no-repeat " + name);
+    } catch (const std::exception&) {
+    }
   }
 
   void onBinding(const std::string& command) {

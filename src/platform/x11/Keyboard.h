@@ -162,6 +162,11 @@ class Typist {
   // and every lent key is given back. Throws Error, before typing anything,
   // when a key or character cannot be typed on this keyboard.
   bool type(const std::vector<KeyStroke>& strokes, StopSignal* stop);
+  // Before an input method is switched for this typing: a program that
+  // answers pings has taken every key typed before (by the user) and handed
+  // it to its method, which so composes them as the user meant. False when
+  // `stop` ended the wait.
+  bool settle(StopSignal* stop);
   // Input methods switched to direct input for this typing: every wait for
   // the program also waits for them to pass the keys on.
   void passesThrough(InputMethods* methods) noexcept { methods_ = methods; }

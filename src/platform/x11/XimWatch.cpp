@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/Error.h"
 #include "platform/StopSignal.h"
 
 namespace quenvale::platform::x11 {
@@ -73,6 +74,7 @@ bool XimWatch::start(Window focus) {
   pieces_.clear();
   releases_.clear();
   drained_.clear();
+  handed_ = handedBack_ = answers_ = 0;
   started_ = ended_ = false;
   if (!XRecordEnableContextAsync(data_->display(), context_, &XimWatch::Intercept, reinterpret_cast<XPointer>(this))) {
     return false;
@@ -105,7 +107,7 @@ void XimWatch::Intercept(XPointer closure, XRecordInterceptData* recorded) {
     case XRecordFromClient:
       // A client of another byte order (over the network) is not read.
       if (!recorded->client_swapped && recorded->data != nullptr) {
-        self->request(recorded->data, static_cast<std::size_t>(recorded->data_len) * 4);
+        self->request(recorded->data, static_cast<std::size_t>(recorded->data_len) * 4, recorded->id_base);
       }
       break;
     default: break;
@@ -113,15 +115,17 @@ void XimWatch::Intercept(XPointer closure, XRecordInterceptData* recorded) {
   XRecordFreeData(recorded);
 }
 
-void XimWatch::request(const unsigned char* data, std::size_t bytes) {
+void XimWatch::request(const unsigned char* data, std::size_t bytes, XID from) {
   if (bytes < 32) return;
   const auto mine = [this](XID id) { return (id & ~mask_) == base_; };
+  // What the server sends the program, and what the program sends it.
+  const bool fromProgram = (from & ~mask_) == base_;
   if (data[0] == X_ChangeProperty) {
     const Window window = Card32(data + 4);
     const Atom property = Card32(data + 8);
     const unsigned format = data[16];
     const std::size_t size = static_cast<std::size_t>(Card32(data + 20)) * (format / 8);
-    if (!mine(window) || format == 0 || sz_xChangePropertyReq + size > bytes) return;
+    if ((!mine(window) && !fromProgram) || format == 0 || sz_xChangePropertyReq + size > bytes) return;
     const std::string written(reinterpret_cast<const char*>(data + sz_xChangePropertyReq), size);
     std::string& held = properties_[{window, property}];
     switch (data[1]) {
@@ -131,40 +135,46 @@ void XimWatch::request(const unsigned char* data, std::size_t bytes) {
     }
   } else if (data[0] == X_SendEvent && bytes >= sz_xSendEventReq) {
     const unsigned char* event = data + 12;
-    if ((event[0] & 0x7F) != ClientMessage || !mine(Card32(data + 4))) return;
-    clientMessage(Card32(event + 4), Card32(event + 8), event[1], event + 12);
+    const Window to = Card32(data + 4);
+    if ((event[0] & 0x7F) != ClientMessage || (!mine(to) && !fromProgram)) return;
+    clientMessage(Card32(event + 4), Card32(event + 8), event[1], event + 12, !mine(to));
   }
 }
 
 // The transport of XIM over X: a message of up to 20 bytes in the client
 // message itself (longer ones in pieces, the last of type _XIM_PROTOCOL), or
 // its length and the property that holds it.
-void XimWatch::clientMessage(Window to, Atom type, int format, const unsigned char* data) {
+void XimWatch::clientMessage(Window to, Atom type, int format, const unsigned char* data, bool toServer) {
   if (format == 8 && type == moreData_) {
     pieces_[to].append(reinterpret_cast<const char*>(data), 20);
   } else if (format == 8 && type == protocol_) {
     std::string message = std::move(pieces_[to]);
     pieces_.erase(to);
     message.append(reinterpret_cast<const char*>(data), 20);
-    packet(message);
+    packet(message, toServer);
   } else if (format == 32 && type == protocol_) {
     const std::size_t length = Card32(data);
     auto it = properties_.find({to, static_cast<Atom>(Card32(data + 4))});
     if (it == properties_.end()) return;
     const std::size_t take = std::min(length, it->second.size());
-    packet(it->second.substr(0, take));
+    packet(it->second.substr(0, take), toServer);
     it->second.erase(0, take);
     if (it->second.empty()) properties_.erase(it);
   }
 }
 
-void XimWatch::packet(const std::string& bytes) {
+void XimWatch::packet(const std::string& bytes, bool toServer) {
   // Header: major opcode, minor opcode, length in 4-byte units. Then, for a
   // forwarded event: input method and context ids, flag, serial, the event.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 4) return;
+  if (!toServer) ++answers_;
   if (bytes.size() < 4 + 8 + 2 || p[0] != kXimForwardEvent) return;
   const unsigned char* event = p + 12;
-  if ((event[0] & 0x7F) == KeyRelease) ++releases_[event[1]];
+  const int type = event[0] & 0x7F;
+  if (type != KeyPress && type != KeyRelease) return;
+  ++(toServer ? handed_ : handedBack_);
+  if (type == KeyRelease && !toServer) ++releases_[event[1]];
 }
 
 void XimWatch::pump(std::chrono::milliseconds limit) {
@@ -176,12 +186,29 @@ void XimWatch::pump(std::chrono::milliseconds limit) {
 
 bool XimWatch::drain(unsigned code, StopSignal* stop) {
   if (!enabled_) return true;
-  const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+  auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+  std::size_t answers = answers_;
   for (;;) {
     XRecordProcessReplies(data_->display());
     if (releases_[code] > drained_[code]) break;
     if (stop != nullptr && stop->requested()) return false;
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    const auto now = std::chrono::steady_clock::now();
+    // A server slowed down (a loaded machine) still answers now and then.
+    if (answers_ != answers) {
+      answers = answers_;
+      deadline = std::max(deadline, now + kDrainLimit);
+    }
+    if (now >= deadline) {
+      // Keys the program handed the server and did not get back: it hangs,
+      // and whatever it hands back later would be read with other symbols.
+      // With none in its hands, the keys went to a program that does not use
+      // it (the focus moved), and typing goes on.
+      if (handed_ > handedBack_) {
+        throw Error("The input method has held keys typed for 3 s without handing them back to the program; the "
+                    "rest of the line was not typed, so that no character can come out wrong");
+      }
+      break;
+    }
     pump(std::chrono::milliseconds(5));
   }
   drained_ = releases_;

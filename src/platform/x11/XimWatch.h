@@ -33,15 +33,19 @@ class XimWatch {
   bool start(Window focus);
   void stop();
   // Waits until the program has been handed back the release of `code` once
-  // more since the last drain. False when `stop` ended the wait; true after a
-  // bounded wait all the same (the server hangs, or kept the key).
+  // more since the last drain; the wait is as long again from each message
+  // the server sends the program. False when `stop` ended the wait. Throws
+  // Error when the server keeps keys the program handed it without a word
+  // for that long; true when the program handed it none (the keys went to a
+  // program that does not use it).
   bool drain(unsigned code, StopSignal* stop);
 
  private:
   static void Intercept(XPointer self, XRecordInterceptData* data);
-  void request(const unsigned char* data, std::size_t bytes);
-  void clientMessage(Window to, Atom type, int format, const unsigned char* data);
-  void packet(const std::string& bytes);
+  // `from`: the resource base of the client that made the request.
+  void request(const unsigned char* data, std::size_t bytes, XID from);
+  void clientMessage(Window to, Atom type, int format, const unsigned char* data, bool toServer);
+  void packet(const std::string& bytes, bool toServer);
   void pump(std::chrono::milliseconds limit);
 
   std::string displayName_;
@@ -56,7 +60,11 @@ class XimWatch {
   // and the pieces of a message sent in several client messages.
   std::map<std::pair<Window, Atom>, std::string> properties_;
   std::map<Window, std::string> pieces_;
+  // Releases handed back to the program, by key code.
   std::map<unsigned, std::size_t> releases_, drained_;
+  // Key events the program handed the server, and the server handed back;
+  // messages the server sent the program.
+  std::size_t handed_ = 0, handedBack_ = 0, answers_ = 0;
 };
 
 }  // namespace quenvale::platform::x11
