@@ -160,7 +160,14 @@ TEST_F(Gnome, ShortcutsAndClicksArriveAndStopLeavesNothingHeld) {
         return WaitFor([&] { return !ReadFile(clicks).empty(); }, 700ms);
       },
       30000ms));
-  EXPECT_TRUE(ReadFile(clicks).starts_with("2 100 70\n")) << ReadFile(clicks);
+  // mutter grows a new window from half its size over 250 ms, and a click
+  // meanwhile lands where the shrunken window is: the point is checked on
+  // the window at rest.
+  std::this_thread::sleep_for(1000ms);
+  const std::size_t before = ReadFile(clicks).size();
+  a.AU3_MouseClick("right", 100, 70, 1, 0);
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(clicks).size() > before; }));
+  EXPECT_EQ(ReadFile(clicks).substr(before), "2 100 70\n");
 }
 
 TEST_F(Gnome, WhatGnomeCannotDoFailsNamingIt) {
