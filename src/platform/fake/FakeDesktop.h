@@ -87,6 +87,9 @@ class FakeDesktop final : public AutomationLibrary,
   // A desktop without global hot keys (GNOME without Quenvale's extension):
   // every registration fails and `why` says so; empty: it has them.
   void setNoHotKeys(std::string why);
+  // A screen that cannot be read now: pixel reads and grabs throw `why`
+  // (empty: they read).
+  void setScreenUnreadable(std::string why);
   // Every recorded line is also handed to `sink`, as it happens.
   void setSink(Sink sink);
   // Off: lines go to the sink only (a long dry run keeps no memory of them).
@@ -241,7 +244,7 @@ class FakeDesktop final : public AutomationLibrary,
   MouseHook::Handler mouseHandler_;
   bool mouseHookRunning_ = false;
   bool mouseHookAvailable_ = true;
-  std::string noMouseHook_, noHiding_, noHotKeys_;
+  std::string noMouseHook_, noHiding_, noHotKeys_, noScreen_;
   bool mouseHookStartable_ = true;
 };
 

@@ -35,22 +35,34 @@ std::string FirstLine(const char* path) {
   return line;
 }
 
-// One framework: switched to direct input and back, each step confirmed.
-class Framework {
- public:
-  virtual ~Framework() = default;
-  // True when it was switched; throws Error (switched back) when it composes and cannot be.
-  virtual bool direct() = 0;
-  virtual void restore() noexcept = 0;
-  virtual bool drain(unsigned lastKey, StopSignal* stop) = 0;
-  virtual bool servesThroughXim() const { return false; }
-};
-
 // How long the keys of one stretch may take to pass through a method before
 // typing goes on all the same (it hangs, or lost them).
 constexpr std::chrono::milliseconds kDrainLimit{3000};
 
 std::chrono::steady_clock::time_point DrainDeadline() { return std::chrono::steady_clock::now() + kDrainLimit; }
+
+// One framework: switched to direct input and back, each step confirmed.
+class Framework {
+ public:
+  virtual ~Framework() = default;
+  // True when it was switched; throws Error (switched back) when it composes and cannot be.
+  virtual bool direct(const InputMethods::Fence& fence) = 0;
+  virtual void restore() noexcept = 0;
+  virtual bool drain(unsigned lastKey, StopSignal* stop) = 0;
+  virtual bool servesThroughXim() const { return false; }
+
+ protected:
+  // Before switching: the method has been handed the keys typed so far (a
+  // fresh GTK 4 program can take a while over the user's last keys, which
+  // would reach the method switched and go through as typed).
+  void letThrough(const InputMethods::Fence& fence) {
+    const unsigned code = fence ? fence() : 0;
+    if (code != 0) watch().drain(code - keyOffset(), DrainDeadline(), [] { return false; });
+  }
+  virtual KeyWatch& watch() = 0;
+  // What the method's programs take away from an X key code.
+  virtual unsigned keyOffset() const { return 0; }
+};
 
 std::string Stalled(const char* framework) {
   return std::string(framework) +
@@ -66,7 +78,7 @@ class IBus : public Framework {
  public:
   explicit IBus(std::string display) : display_(std::move(display)) {}
 
-  bool direct() override {
+  bool direct(const InputMethods::Fence& fence) override {
     const auto address = Address();
     if (!address || !bus_.connect(*address)) return false;
     // Something else may answer for IBus (fcitx5 does): no engine, nothing to switch.
@@ -83,6 +95,7 @@ class IBus : public Framework {
     if (context.ok && !context.text.empty() && context.text != "/" && !context.text.ends_with("/InputContext_1")) {
       watch_.expect(true);
     }
+    letThrough(fence);
     // Our own engine where it can be served, IBus's plain keyboard else.
     const char* direct = engine_.start(*address) ? IBusEngine::kName : kDirect;
     auto set = setEngine(direct);
@@ -119,10 +132,14 @@ class IBus : public Framework {
   // IBus's programs hand it key codes less 8, as its engines take them
   // (fcitx5's hand it X key codes as they are).
   bool drain(unsigned lastKey, StopSignal* stop) override {
-    if (!watch_.drain(lastKey - 8, DrainDeadline(), Stopped(stop))) return false;
+    if (!watch_.drain(lastKey - keyOffset(), DrainDeadline(), Stopped(stop))) return false;
     if (watch_.stalled()) throw Error(Stalled("IBus"));
     return true;
   }
+
+ protected:
+  KeyWatch& watch() override { return watch_; }
+  unsigned keyOffset() const override { return 8; }
 
  private:
   static constexpr const char* kDirect = "xkb:us::eng";
@@ -178,7 +195,7 @@ class IBus : public Framework {
 
 class Fcitx5 : public Framework {
  public:
-  bool direct() override {
+  bool direct(const InputMethods::Fence& fence) override {
     // No session bus, no fcitx5 on it: nothing to do.
     // The session bus of now (empty: the default one, $XDG_RUNTIME_DIR/bus).
     const std::string session = Env("DBUS_SESSION_BUS_ADDRESS");
@@ -193,8 +210,13 @@ class Fcitx5 : public Framework {
       throw Error("fcitx5 cannot be switched to direct input for typing: its input method \"" + method.text +
                   "\" is the first of its group; put a keyboard layout first");
     }
-    // Programs of its D-Bus frontend are watched; XIM programs it serves itself.
+    // Programs of its D-Bus frontend are watched (their keys come over the
+    // bus); XIM programs it serves inside its own process.
     if (const auto owner = bus_.owner(kService); owner.ok) watch_.start(session, owner.text, &bus_);
+    const std::string frontend = FocusedFrontend(call("DebugInfo", nullptr, 's').text);
+    if (frontend == "dbus") watch_.expect(true);
+    if (frontend == "xim") watch_.expect(false);
+    letThrough(fence);
     call("Deactivate");
     const auto now = call("CurrentInputMethod", nullptr, 's');
     if (call("State", nullptr, 'i').number != 1 || !StartsWith(now.text, "keyboard-")) {
@@ -204,11 +226,7 @@ class Fcitx5 : public Framework {
                   "\"): " + (now.ok ? "it stays \"" + now.text + "\"" : now.text));
     }
     saved_ = method.text;
-    // Its programs' keys come over the bus from its D-Bus frontend; its XIM
-    // frontend takes them inside its own process.
-    frontend_ = FocusedFrontend(call("DebugInfo", nullptr, 's').text);
-    if (frontend_ == "dbus") watch_.expect(true);
-    if (frontend_ == "xim") watch_.expect(false);
+    frontend_ = frontend;
     return true;
   }
 
@@ -226,6 +244,9 @@ class Fcitx5 : public Framework {
     if (watch_.stalled()) throw Error(Stalled("fcitx5"));
     return true;
   }
+
+ protected:
+  KeyWatch& watch() override { return watch_; }
 
  private:
   static constexpr const char* kService = "org.fcitx.Fcitx5";
@@ -269,12 +290,12 @@ class DesktopInputMethods : public InputMethods {
     frameworks_.push_back(std::make_unique<Fcitx5>());
   }
 
-  bool direct() override {
+  bool direct(const Fence& fence) override {
     std::lock_guard lock(mutex_);
     bool any = false;
     try {
       for (auto& framework : frameworks_) {
-        if (framework->direct()) {
+        if (framework->direct(fence)) {
           switched_.push_back(framework.get());
           any = true;
         }

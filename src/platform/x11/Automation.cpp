@@ -151,8 +151,7 @@ bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
   // for the line, and back only once the program has read the last key.
   // Keys the user typed just before still go to the method as it was (a
   // program just started, GTK 4's, can be a while at its first ones).
-  if (!typist.settle(stop)) return false;
-  DirectInput direct(inputMethods_);
+  DirectInput direct(inputMethods_, [&typist] { return typist.fence(); });
   if (direct.switched()) typist.passesThrough(&inputMethods_);
   // A method that serves the program through XIM in its own process shows
   // the keys passing only in what it sends the program.

@@ -1211,7 +1211,16 @@ bool Typist::syncAfterChange(StopSignal* stop) {
   return true;
 }
 
-bool Typist::settle(StopSignal* stop) { return pingTarget() == 0 || syncWithClient(stop, 0); }
+unsigned Typist::fence() {
+  const ::KeyCode code = XKeysymToKeycode(d_, XK_Control_L);
+  char down[32] = {};
+  XQueryKeymap(d_, down);
+  if (code == 0 || (down[code / 8] & (1 << (code % 8))) != 0) return 0;
+  XTestFakeKeyEvent(d_, code, True, CurrentTime);
+  XTestFakeKeyEvent(d_, code, False, CurrentTime);
+  XSync(d_, False);
+  return code;
+}
 
 bool Typist::waitForMapRead(StopSignal* stop) {
   if (!reads_) return true;
