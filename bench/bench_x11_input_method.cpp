@@ -31,7 +31,7 @@ void BM_DirectAndBack(benchmark::State& state) {
   auto methods = im::OpenDesktopInputMethods("");
   std::size_t switched = 0;
   for (auto _ : state) {
-    const bool any = methods->direct();
+    const bool any = methods->direct({});
     if (any) ++switched;
     methods->restore();
     benchmark::DoNotOptimize(any);

@@ -44,6 +44,10 @@ stop() {
     done
     kill -9 "$pid" 2>/dev/null || true
   done
+  # QUENVALE_IM_LOGS=FOLDER keeps the method's logs there (for looking into a failure).
+  if [[ -n ${QUENVALE_IM_LOGS:-} ]]; then
+    mkdir -p "$QUENVALE_IM_LOGS/${dir##*/}" && cp "$dir"/*.log "$QUENVALE_IM_LOGS/${dir##*/}/" 2>/dev/null || true
+  fi
   rm -rf "$dir"
 }
 
@@ -112,6 +116,11 @@ start() {
     wait_for dbus-send --address="$(ibus address)" --print-reply --dest=org.freedesktop.IBus /org/freedesktop/IBus \
       org.freedesktop.IBus.SetGlobalEngine string:Unikey || die "IBus cannot switch to Unikey"
     [[ $(ibus engine) == Unikey ]] || die "IBus did not switch to Unikey"
+    # With QUENVALE_IM_LOGS, what passes on IBus's bus is kept as well.
+    if [[ -n ${QUENVALE_IM_LOGS:-} ]]; then
+      dbus-monitor --address "$(ibus address)" >"$dir/ibus-bus.log" 2>&1 &
+      echo $! >>"$dir/pids"
+    fi
     cat <<EOF
 DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
 XDG_CONFIG_HOME=$XDG_CONFIG_HOME
@@ -158,7 +167,9 @@ EOF
       printf 'InputMethod=%s\n' "$([[ $mode == telex ]] && echo Telex || echo VNI)" \
         >"$XDG_CONFIG_HOME/fcitx5/conf/bamboo.conf"
     fi
-    fcitx5 --disable=ibusfrontend,notificationitem,kimpanel,classicui >"$dir/fcitx5.log" 2>&1 &
+    # QUENVALE_FCITX5_VERBOSE=CATEGORIES (e.g. "*=5") makes fcitx5 log what it does.
+    fcitx5 --disable=ibusfrontend,notificationitem,kimpanel,classicui \
+      ${QUENVALE_FCITX5_VERBOSE:+--verbose="$QUENVALE_FCITX5_VERBOSE"} >"$dir/fcitx5.log" 2>&1 &
     echo $! >>"$dir/pids"
     # Ask the bus who owns the name before calling fcitx5: a call to a name with no
     # owner yet makes the bus start a second fcitx5 (it has a service file), which

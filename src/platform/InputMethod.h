@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace quenvale::platform {
@@ -13,11 +14,17 @@ class StopSignal;
 class InputMethods {
  public:
   virtual ~InputMethods() = default;
+  // Types a key of no effect behind every key typed so far and gives its X
+  // key code (0: none was typed).
+  using Fence = std::function<unsigned()>;
   // Switches every running method that would compose keys to direct input
   // and confirms it before returning. False when nothing needed switching.
   // Throws Error, having put back what it changed, when a method that
-  // composes cannot be switched.
-  virtual bool direct() = 0;
+  // composes cannot be switched. `fence`, when given, is typed before a
+  // method is switched, and the method is switched only once it has been
+  // handed the fence: keys the user typed just before still go to it as it
+  // was, however long the program takes over them.
+  virtual bool direct(const Fence& fence) = 0;
   // Puts back, as they were (engine, on or off), the methods that direct()
   // switched; nothing when none was. Safe to call again and from any thread.
   virtual void restore() noexcept = 0;
@@ -35,7 +42,7 @@ class InputMethods {
 // No input method to mind (tests, dry runs).
 class NoInputMethods : public InputMethods {
  public:
-  bool direct() override { return false; }
+  bool direct(const Fence&) override { return false; }
   void restore() noexcept override {}
   bool drain(unsigned, StopSignal*) override { return true; }
   bool servesThroughXim() override { return false; }
@@ -44,7 +51,8 @@ class NoInputMethods : public InputMethods {
 // direct() for the length of a scope; restore() however the scope ends.
 class DirectInput {
  public:
-  explicit DirectInput(InputMethods& methods) : methods_(methods), switched_(methods.direct()) {}
+  explicit DirectInput(InputMethods& methods, const InputMethods::Fence& fence = {})
+      : methods_(methods), switched_(methods.direct(fence)) {}
   ~DirectInput() {
     if (switched_) methods_.restore();
   }

@@ -41,26 +41,6 @@ void TypeByHand(const std::string& keys) {
   }
 }
 
-// Where typing is not exact yet, and why (the README says so too).
-std::optional<std::string> NotExactYet(const Method& method, const std::string& client) {
-  if (method.framework == "ibus" && client == "gtk4") {
-    // GTK 4's IBus module waits for IBus's answer to each key in a nested
-    // main loop, which takes the next key meanwhile.
-    return "IBus with GTK 4 (keys overtake each other in the program)";
-  }
-  if (method.framework == "ibus" && (client == "qt5" || client == "qt6")) {
-    // Qt's IBus module hands each key on when IBus's answer comes back; now
-    // and then two lent letters in a row arrive swapped ("ắằ" for "ằắ").
-    return "IBus with Qt 5/6 (two letters in a row sometimes arrive swapped)";
-  }
-  if (method.framework == "fcitx5" && client == "gtk4") {
-    // The Send arrives exactly, but "dd" ("d9") typed by hand right after the
-    // first Send into a fresh GTK 4 program stays as typed (not understood yet).
-    return "fcitx5 with GTK 4 (typing by hand right after the first Send is not composed)";
-  }
-  return std::nullopt;
-}
-
 class InputMethodTest : public ::testing::TestWithParam<Method> {
  protected:
   void SetUp() override {
@@ -106,7 +86,6 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
   // Two lines into xterm (XIM), then a word by hand.
   void ximTerminal() {
     if (!OnPath("xterm")) GTEST_SKIP() << "xterm is not installed (scripts/setup.sh)";
-    if (auto why = NotExactYet(GetParam(), "xterm")) GTEST_SKIP() << "not exact yet: " << *why;
     const fs::path file = dir / "typed.txt";
     const std::string title = "Quenvale IM xterm " + std::to_string(::getpid());
     Program terminal(TerminalInto(title, file.string()), "/dev/null");
@@ -124,7 +103,6 @@ class InputMethodTest : public ::testing::TestWithParam<Method> {
 
   // An entry program cold and warm; `argv` starts it with a window title.
   void entries(const std::string& client, const std::function<std::vector<std::string>(const std::string&)>& argv) {
-    if (auto why = NotExactYet(GetParam(), client)) GTEST_SKIP() << "not exact yet: " << *why;
     for (bool warm : {false, true}) {
       const std::string title = "Quenvale IM " + client + " entry " + std::to_string(warm);
       EXPECT_EQ(enter(argv(title), title, warm), Text() + "đ \n") << "warm " << warm;
@@ -204,7 +182,7 @@ TEST(InputMethodEndTest, MethodIsBackHoweverTheSendEnds) {
   client.showAndFocus(w);
   const std::string before = method.state();
   ASSERT_EQ(before, "Unikey");
-  auto direct = [&] { return method.state() == "xkb:us::eng"; };
+  auto direct = [&] { return method.state() == "quenvale-direct"; };
   const std::string many(20000, 'x');
 
   platform::StopSignal stop;

@@ -374,32 +374,58 @@ TEST_F(KeysTest, TheProgramsAnswerEndsTheWaitHoweverItIsSent) {
 }
 
 TEST_F(KeysTest, AStretchIsLentAnewOnlyOnceTheProgramShowsItReadTheLast) {
-  // A program that lists the ping but never answers it (hung, or busy for
-  // long): the keys of the first stretch stay as they are, and the line fails
-  // rather than lend them other symbols the program might read them with.
-  const Window target = client.createTopLevel({"Hung target", "HungTarget", {200, 160, 460, 330}, 0xFFFFFF, true, 0});
+  // A program that lists the ping, or takes the focus itself, but never
+  // answers (hung, or busy for long): the keys of the first stretch stay as
+  // they are, and the line fails rather than lend them other symbols the
+  // program might read them with.
+  WindowSpec pings{"Hung target", "HungTarget", {200, 160, 460, 330}, 0xFFFFFF, true, 0};
+  WindowSpec takesFocus{"Hung focus target", "HungTarget", {200, 160, 460, 330}, 0xFFFFFF};
+  takesFocus.takesFocus = WindowSpec::TakesFocus::Never;
+  std::string text;
+  for (char32_t cp = 0x4E00; cp < 0x4E00 + 40; ++cp) utf8::Append(text, cp);
+  for (const WindowSpec& spec : {pings, takesFocus}) {
+    SCOPED_TRACE(spec.title);
+    const Window target = client.createTopLevel(spec);
+    client.showAndFocus(target);
+    client.forget();
+    const std::string before = KeyboardMapDump(client.display());
+    auto send = std::async(std::launch::async, [&]() -> std::string {
+      try {
+        lib->AU3_Send(text, 1);
+        return "no error";
+      } catch (const Error& e) {
+        return e.what();
+      }
+    });
+    const std::string typed = client.typedInto(target, 40, std::chrono::seconds(15));
+    const std::string why = send.get();
+    EXPECT_NE(why.find("did not show within 10 s that it had read the keys"), std::string::npos) << why;
+    // Whatever arrived is the start of the text, exactly: nothing typed on a key lent anew.
+    EXPECT_FALSE(typed.empty());
+    EXPECT_LT(typed.size(), text.size());
+    EXPECT_EQ(text.substr(0, typed.size()), typed);
+    EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "");
+    EXPECT_FALSE(anyKeyDown());
+    client.destroy(target);
+  }
+}
+
+// Java answers WM_TAKE_FOCUS from a thread that leaves the answer unsent
+// until the program wakes up again: it is asked again meanwhile, and every
+// stretch still waits for an answer.
+TEST_F(KeysTest, AProgramThatAnswersTakeFocusLateGetsEveryCharacter) {
+  WindowSpec spec{"Late focus target", "LateTarget", {200, 160, 460, 330}, 0xFFFFFF};
+  spec.takesFocus = WindowSpec::TakesFocus::OnNextEvent;
+  const Window target = client.createTopLevel(spec);
   client.showAndFocus(target);
   client.forget();
   std::string text;
-  for (char32_t cp = 0x4E00; cp < 0x4E00 + 40; ++cp) utf8::Append(text, cp);
+  for (char32_t cp = 0x4E00; cp < 0x4E00 + 60; ++cp) utf8::Append(text, cp);
   const std::string before = KeyboardMapDump(client.display());
-  auto send = std::async(std::launch::async, [&]() -> std::string {
-    try {
-      lib->AU3_Send(text, 1);
-      return "no error";
-    } catch (const Error& e) {
-      return e.what();
-    }
-  });
-  const std::string typed = client.typedInto(target, 40, std::chrono::seconds(15));
-  const std::string why = send.get();
-  EXPECT_NE(why.find("did not show within 10 s that it had read the keys"), std::string::npos) << why;
-  // Whatever arrived is the start of the text, exactly: nothing typed on a key lent anew.
-  EXPECT_FALSE(typed.empty());
-  EXPECT_LT(typed.size(), text.size());
-  EXPECT_EQ(text.substr(0, typed.size()), typed);
+  const Typed typed = TypeInto(client, *lib, target, text, 1, 60);
+  EXPECT_EQ(typed.result, 1);
+  EXPECT_EQ(typed.text, text);
   EXPECT_EQ(MapDifference(before, KeyboardMapDump(client.display())), "");
-  EXPECT_FALSE(anyKeyDown());
 }
 
 TEST_F(KeysTest, ControlSendReachesTheNamedChild) {

@@ -191,6 +191,10 @@ struct WindowSpec {
   // The masks the answer goes to the root with: GTK's and Chromium's by
   // default, Qt's StructureNotifyMask | SubstructureRedirectMask; 0 for none.
   long pongMask = SubstructureNotifyMask | SubstructureRedirectMask;
+  // Lists WM_TAKE_FOCUS and answers it by setting the focus with its time:
+  // at once, only once the next event comes (Java leaves the answer unsent
+  // until it wakes up again), or never.
+  enum class TakesFocus { No, AtOnce, OnNextEvent, Never } takesFocus = TakesFocus::No;
 };
 
 constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
@@ -207,6 +211,7 @@ class TestClient {
     wmDelete_ = XInternAtom(d_, "WM_DELETE_WINDOW", False);
     wmState_ = XInternAtom(d_, "WM_STATE", False);
     netWmPing_ = XInternAtom(d_, "_NET_WM_PING", False);
+    wmTakeFocus_ = XInternAtom(d_, "WM_TAKE_FOCUS", False);
     // Like the toolkits, learn of keyboard map changes through XKB.
     int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
     if (XkbQueryExtension(d_, &opcode, &xkbEvent_, &error, &major, &minor)) {
@@ -238,9 +243,12 @@ class TestClient {
     hints.width = spec.rect.width();
     hints.height = spec.rect.height();
     XSetWMNormalHints(d_, w, &hints);
-    Atom protocols[] = {wmDelete_, netWmPing_};
-    XSetWMProtocols(d_, w, protocols, spec.answersPings ? 2 : 1);
+    std::vector<Atom> protocols{wmDelete_};
+    if (spec.answersPings) protocols.push_back(netWmPing_);
+    if (spec.takesFocus != WindowSpec::TakesFocus::No) protocols.push_back(wmTakeFocus_);
+    XSetWMProtocols(d_, w, protocols.data(), static_cast<int>(protocols.size()));
     pongMasks_[w] = spec.pongMask;
+    takesFocus_[w] = spec.takesFocus;
     return w;
   }
 
@@ -437,6 +445,25 @@ class TestClient {
   void take() {
     XEvent e;
     XNextEvent(d_, &e);
+    if (heldFocus_) {
+      XSetInputFocus(d_, heldFocus_->first, RevertToParent, heldFocus_->second);
+      XFlush(d_);
+      heldFocus_.reset();
+    }
+    if (e.type == ClientMessage && e.xclient.message_type == wmProtocols_ &&
+        static_cast<Atom>(e.xclient.data.l[0]) == wmTakeFocus_ && e.xclient.window != root()) {
+      const Window w = e.xclient.window;
+      const Time time = static_cast<Time>(e.xclient.data.l[1]);
+      switch (takesFocus_[w]) {
+        case WindowSpec::TakesFocus::AtOnce:
+          XSetInputFocus(d_, w, RevertToParent, time);
+          XFlush(d_);
+          break;
+        case WindowSpec::TakesFocus::OnNextEvent: heldFocus_.emplace(w, time); break;
+        default: break;
+      }
+      return;
+    }
     if (e.type == MappingNotify) {
       XRefreshKeyboardMapping(&e.xmapping);
       decoder_.refresh();
@@ -471,7 +498,9 @@ class TestClient {
 
   Display* d_;
   KeyDecoder decoder_;
-  Atom wmProtocols_, wmDelete_, wmState_, netWmPing_;
+  Atom wmProtocols_, wmDelete_, wmState_, netWmPing_, wmTakeFocus_;
+  std::map<Window, WindowSpec::TakesFocus> takesFocus_;
+  std::optional<std::pair<Window, Time>> heldFocus_;  // an answer left unsent
   int xkbEvent_ = -1;
   std::vector<Window> windows_;
   std::deque<XEvent> received_;

@@ -210,6 +210,8 @@ bool KeyWatch::start(const std::string& address, const std::string& method, Bus*
       calls + "'ProcessKeyEventBatch'",
       "type='method_return'" + from,
       "type='error'" + from,
+      // A program that goes away gets no more answers to wait for.
+      "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged'",
   };
   if (method.empty()) return addMatches(address, rules, false);
   if (monitor(address, rules)) {
@@ -231,6 +233,18 @@ void KeyWatch::take(sd_bus_message* m) {
     if (std::erase_if(open_, [&](const Call& c) { return c.cookie == cookie && c.sender == destination; }) > 0) {
       ++answered_;
     }
+    return;
+  }
+  if (sd_bus_message_is_signal(m, "org.freedesktop.DBus", "NameOwnerChanged")) {
+    const char* name = nullptr;
+    const char* before = nullptr;
+    const char* after = nullptr;
+    if (sd_bus_message_read(m, "sss", &name, &before, &after) < 0 || name == nullptr || after == nullptr ||
+        *after != 0) {
+      return;
+    }
+    const std::string gone = name;
+    if (std::erase_if(open_, [&](const Call& c) { return c.sender == gone; }) > 0) ++answered_;
     return;
   }
   if (!sd_bus_message_is_method_call(m, format_.interface, "ProcessKeyEvent") &&

@@ -88,7 +88,8 @@ class KeyWatch {
   // Waits until the method has been handed the release of `code` once more
   // since the last drain and has answered every key event handed to it. A
   // program that hands it no key event within a moment of the first drain
-  // does not use this method: then (and from then on) at once. The wait is
+  // does not use this method: then at once, until it does after all (one
+  // that connects to the method late hands it the keys it kept). The wait is
   // as long again from each answer the method gives. False when `stopped`
   // said so first; true at `deadline` all the same, and then `stalled()`
   // says whether keys were left in the method's hands unanswered.
@@ -126,7 +127,12 @@ class KeyWatch {
 template <class Stopped>
 bool KeyWatch::drain(std::uint32_t code, std::chrono::steady_clock::time_point deadline, Stopped stopped) {
   stalled_ = false;
-  if (bus_ == nullptr || unused_ || expected_ == false) return true;
+  if (bus_ == nullptr || expected_ == false) return true;
+  if (unused_) {
+    pump();
+    if (seen_ == 0) return true;
+    unused_ = false;
+  }
   // What the method already has in hand arrives before the answer to a call of ours.
   roundTrip();
   if (seen_ == 0 && !expected_) {

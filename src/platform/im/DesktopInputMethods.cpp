@@ -9,11 +9,13 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "model/Error.h"
 #include "platform/StopSignal.h"
 #include "platform/im/Bus.h"
+#include "platform/im/IBusEngine.h"
 
 namespace quenvale::platform::im {
 namespace {
@@ -33,22 +35,34 @@ std::string FirstLine(const char* path) {
   return line;
 }
 
-// One framework: switched to direct input and back, each step confirmed.
-class Framework {
- public:
-  virtual ~Framework() = default;
-  // True when it was switched; throws Error (switched back) when it composes and cannot be.
-  virtual bool direct() = 0;
-  virtual void restore() noexcept = 0;
-  virtual bool drain(unsigned lastKey, StopSignal* stop) = 0;
-  virtual bool servesThroughXim() const { return false; }
-};
-
 // How long the keys of one stretch may take to pass through a method before
 // typing goes on all the same (it hangs, or lost them).
 constexpr std::chrono::milliseconds kDrainLimit{3000};
 
 std::chrono::steady_clock::time_point DrainDeadline() { return std::chrono::steady_clock::now() + kDrainLimit; }
+
+// One framework: switched to direct input and back, each step confirmed.
+class Framework {
+ public:
+  virtual ~Framework() = default;
+  // True when it was switched; throws Error (switched back) when it composes and cannot be.
+  virtual bool direct(const InputMethods::Fence& fence) = 0;
+  virtual void restore() noexcept = 0;
+  virtual bool drain(unsigned lastKey, StopSignal* stop) = 0;
+  virtual bool servesThroughXim() const { return false; }
+
+ protected:
+  // Before switching: the method has been handed the keys typed so far (a
+  // fresh GTK 4 program can take a while over the user's last keys, which
+  // would reach the method switched and go through as typed).
+  void letThrough(const InputMethods::Fence& fence) {
+    const unsigned code = fence ? fence() : 0;
+    if (code != 0) watch().drain(code - keyOffset(), DrainDeadline(), [] { return false; });
+  }
+  virtual KeyWatch& watch() = 0;
+  // What the method's programs take away from an X key code.
+  virtual unsigned keyOffset() const { return 0; }
+};
 
 std::string Stalled(const char* framework) {
   return std::string(framework) +
@@ -64,7 +78,7 @@ class IBus : public Framework {
  public:
   explicit IBus(std::string display) : display_(std::move(display)) {}
 
-  bool direct() override {
+  bool direct(const InputMethods::Fence& fence) override {
     const auto address = Address();
     if (!address || !bus_.connect(*address)) return false;
     // Something else may answer for IBus (fcitx5 does): no engine, nothing to switch.
@@ -73,13 +87,29 @@ class IBus : public Framework {
     if (!engine.ok || engine.text.empty() || StartsWith(engine.text, "xkb:")) return false;
     watch_.start(*address);
     // The focused program hands IBus its keys when it has an input context
-    // of its own; the first one is IBus's stand-in for none.
+    // of its own; the first one is IBus's stand-in for none. A program just
+    // started may not have focused its own yet (GTK 4 keeps the keys until it
+    // has): then its first keys tell.
     const auto context = bus_.pathProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",
                                            "CurrentInputContext");
-    if (context.ok) watch_.expect(!context.text.empty() && context.text != "/" && !context.text.ends_with("/InputContext_1"));
-    const auto set = setEngine(kDirect);
-    if (!set.ok || globalEngine().text != kDirect) {
+    if (context.ok && !context.text.empty() && context.text != "/" && !context.text.ends_with("/InputContext_1")) {
+      watch_.expect(true);
+    }
+    letThrough(fence);
+    // Our own engine where it can be served, IBus's plain keyboard else.
+    const char* direct = engine_.start(*address) ? IBusEngine::kName : kDirect;
+    auto set = setEngine(direct);
+    // The first engine IBus makes of ours is not told which program has the
+    // focus (IBus asks whether it wants to be only then): a second one is.
+    if (set.ok && direct != kDirect && !engine_.named()) set = setEngine(direct);
+    if ((!set.ok || globalEngine().text != direct) && direct != kDirect) {
+      dropEngine();
+      direct = kDirect;
+      set = setEngine(direct);
+    }
+    if (!set.ok || globalEngine().text != direct) {
       watch_.stop();
+      dropEngine();
       setEngine(engine.text);
       throw Error("IBus cannot be switched to direct input for typing (engine \"" + engine.text +
                   "\"): " + (set.ok ? "the engine did not change" : set.text));
@@ -90,6 +120,7 @@ class IBus : public Framework {
 
   void restore() noexcept override {
     if (!saved_) return;
+    dropEngine();
     // Once more should the first answer not show it back.
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (setEngine(*saved_).ok && globalEngine().text == *saved_) break;
@@ -101,13 +132,32 @@ class IBus : public Framework {
   // IBus's programs hand it key codes less 8, as its engines take them
   // (fcitx5's hand it X key codes as they are).
   bool drain(unsigned lastKey, StopSignal* stop) override {
-    if (!watch_.drain(lastKey - 8, DrainDeadline(), Stopped(stop))) return false;
+    if (!watch_.drain(lastKey - keyOffset(), DrainDeadline(), Stopped(stop))) return false;
     if (watch_.stalled()) throw Error(Stalled("IBus"));
     return true;
   }
 
+ protected:
+  KeyWatch& watch() override { return watch_; }
+  unsigned keyOffset() const override { return 8; }
+
  private:
   static constexpr const char* kDirect = "xkb:us::eng";
+
+  // Ends our engine and waits until IBus has let it go. IBus then replaces
+  // the global engine only with one registered the same way (never with an
+  // installed one: it is left with none), so the caller sets the engine it
+  // wants after this.
+  void dropEngine() noexcept {
+    if (!engine_.running()) return;
+    const std::string before = globalEngine().text;
+    engine_.stop();
+    for (int wait = 0; wait < 100; ++wait) {
+      const auto now = globalEngine();
+      if (!now.ok || now.text != before) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 
   Bus::Reply globalEngine() {
     return bus_.ibusEngineProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",
@@ -139,12 +189,13 @@ class IBus : public Framework {
   std::string display_;
   Bus bus_;
   KeyWatch watch_{{"org.freedesktop.IBus.InputContext", "uuu", 1, 2, 1u << 30}};
+  IBusEngine engine_;
   std::optional<std::string> saved_;
 };
 
 class Fcitx5 : public Framework {
  public:
-  bool direct() override {
+  bool direct(const InputMethods::Fence& fence) override {
     // No session bus, no fcitx5 on it: nothing to do.
     // The session bus of now (empty: the default one, $XDG_RUNTIME_DIR/bus).
     const std::string session = Env("DBUS_SESSION_BUS_ADDRESS");
@@ -159,8 +210,13 @@ class Fcitx5 : public Framework {
       throw Error("fcitx5 cannot be switched to direct input for typing: its input method \"" + method.text +
                   "\" is the first of its group; put a keyboard layout first");
     }
-    // Programs of its D-Bus frontend are watched; XIM programs it serves itself.
+    // Programs of its D-Bus frontend are watched (their keys come over the
+    // bus); XIM programs it serves inside its own process.
     if (const auto owner = bus_.owner(kService); owner.ok) watch_.start(session, owner.text, &bus_);
+    const std::string frontend = FocusedFrontend(call("DebugInfo", nullptr, 's').text);
+    if (frontend == "dbus") watch_.expect(true);
+    if (frontend == "xim") watch_.expect(false);
+    letThrough(fence);
     call("Deactivate");
     const auto now = call("CurrentInputMethod", nullptr, 's');
     if (call("State", nullptr, 'i').number != 1 || !StartsWith(now.text, "keyboard-")) {
@@ -170,11 +226,7 @@ class Fcitx5 : public Framework {
                   "\"): " + (now.ok ? "it stays \"" + now.text + "\"" : now.text));
     }
     saved_ = method.text;
-    // Its programs' keys come over the bus from its D-Bus frontend; its XIM
-    // frontend takes them inside its own process.
-    frontend_ = FocusedFrontend(call("DebugInfo", nullptr, 's').text);
-    if (frontend_ == "dbus") watch_.expect(true);
-    if (frontend_ == "xim") watch_.expect(false);
+    frontend_ = frontend;
     return true;
   }
 
@@ -192,6 +244,9 @@ class Fcitx5 : public Framework {
     if (watch_.stalled()) throw Error(Stalled("fcitx5"));
     return true;
   }
+
+ protected:
+  KeyWatch& watch() override { return watch_; }
 
  private:
   static constexpr const char* kService = "org.fcitx.Fcitx5";
@@ -235,12 +290,12 @@ class DesktopInputMethods : public InputMethods {
     frameworks_.push_back(std::make_unique<Fcitx5>());
   }
 
-  bool direct() override {
+  bool direct(const Fence& fence) override {
     std::lock_guard lock(mutex_);
     bool any = false;
     try {
       for (auto& framework : frameworks_) {
-        if (framework->direct()) {
+        if (framework->direct(fence)) {
           switched_.push_back(framework.get());
           any = true;
         }

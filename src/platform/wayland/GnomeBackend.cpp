@@ -471,9 +471,16 @@ class GnomeBackend final : public WaylandBackend,
         if (stopped()) return false;
         const std::size_t before = s.reads();
         for (std::uint32_t sym : k.syms) key(sym, true);
-        for (auto it = k.syms.rbegin(); it != k.syms.rend(); ++it) key(*it, false);
+        key(k.syms.back(), false);
         s.sync();
-        if (s.waitForReads(before, kPasteAnswer)) {
+        // The modifiers stay down until the program has read: where the
+        // Shell passes keys through an input method (IBus), the key reaches
+        // the program only when the method answers, with the modifiers as
+        // they are then.
+        const bool read = s.waitForReads(before, kPasteAnswer);
+        for (auto it = std::next(k.syms.rbegin()); it != k.syms.rend(); ++it) key(*it, false);
+        s.sync();
+        if (read) {
           // The same program takes the same key for the rest of the Send.
           first_ = (first_ + i) % std::size(kPasteKeys);
           if (stop_ == nullptr) {

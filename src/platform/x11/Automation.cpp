@@ -149,7 +149,9 @@ bool Automation::typeKeys(Connection& c, std::string_view keys, int mode) {
   Typist typist(c, held_, spares_);
   // An input method would compose the keys ("dd" into "đ"): direct input
   // for the line, and back only once the program has read the last key.
-  DirectInput direct(inputMethods_);
+  // Keys the user typed just before still go to the method as it was (a
+  // program just started, GTK 4's, can be a while at its first ones).
+  DirectInput direct(inputMethods_, [&typist] { return typist.fence(); });
   if (direct.switched()) typist.passesThrough(&inputMethods_);
   // A method that serves the program through XIM in its own process shows
   // the keys passing only in what it sends the program.

@@ -45,13 +45,16 @@ constexpr std::size_t kSyncEvery = 16;
 // back all the same (it is hung, or gone).
 constexpr milliseconds kPingLimit{2000};
 
-// How long a program that answers pings may take, at the end of a stretch of
-// keys, to show it has read them before the typing fails: the next stretch
+// How long a program that answers pings (or takes the focus itself) may
+// take, at the end of a stretch of keys, to show it has read them before the
+// typing fails: the next stretch
 // lends the same keys other symbols, so a key read later would come out wrong.
 constexpr milliseconds kStretchLimit{10000};
 
-// How long a program that takes the focus itself may take to answer.
+// How long a program that takes the focus itself may take to answer, and
+// how often it is asked again meanwhile.
 constexpr milliseconds kEchoLimit{5000};
+constexpr milliseconds kEchoAgain{20};
 
 // How long a typing run waits for another program to give the lent keys back.
 constexpr milliseconds kClaimLimit{30000};
@@ -681,24 +684,37 @@ class Typist::FocusEcho {
   FocusEcho& operator=(const FocusEcho&) = delete;
 
   // False when the program did not answer by `deadline` or `stop` came first.
+  //
+  // Java sets the focus from a thread of its own and leaves the request in
+  // its output until its event thread next wakes up (seen holding it for
+  // seconds): the message goes again now and then, and waking up to it
+  // sends the answer to the one before. An answer to any of them shows that
+  // every event before the first was handled.
   bool roundTrip(const Atoms& atoms, StopSignal* stop, std::chrono::steady_clock::time_point deadline) {
-    const unsigned long stamp = gEchoStamp.fetch_add(1);
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = top_;
-    message.xclient.message_type = atoms.wmProtocols;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = static_cast<long>(atoms.wmTakeFocus);
-    message.xclient.data.l[1] = static_cast<long>(stamp);
-    {
+    const unsigned long first = gEchoStamp.load();
+    auto send = [&] {
+      XEvent message{};
+      message.xclient.type = ClientMessage;
+      message.xclient.window = top_;
+      message.xclient.message_type = atoms.wmProtocols;
+      message.xclient.format = 32;
+      message.xclient.data.l[0] = static_cast<long>(atoms.wmTakeFocus);
+      message.xclient.data.l[1] = static_cast<long>(gEchoStamp.fetch_add(1));
       ErrorTrap trap(control_);
       XSendEvent(control_, top_, False, NoEventMask, &message);
-      if (trap.failed()) return false;
-    }
+      return !trap.failed();
+    };
+    if (!send()) return false;
+    auto again = std::chrono::steady_clock::now() + kEchoAgain;
     for (;;) {
       XRecordProcessReplies(data_);
-      if (answered_.count(stamp)) return true;
-      if ((stop != nullptr && stop->requested()) || std::chrono::steady_clock::now() >= deadline) return false;
+      if (const auto it = answered_.lower_bound(first); it != answered_.end() && *it < gEchoStamp.load()) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if ((stop != nullptr && stop->requested()) || now >= deadline) return false;
+      if (now >= again) {
+        if (!send()) return false;
+        again = now + kEchoAgain;
+      }
       pollfd fd{ConnectionNumber(data_), POLLIN, 0};
       ::poll(&fd, 1, 1);
     }
@@ -1195,6 +1211,17 @@ bool Typist::syncAfterChange(StopSignal* stop) {
   return true;
 }
 
+unsigned Typist::fence() {
+  const ::KeyCode code = XKeysymToKeycode(d_, XK_Control_L);
+  char down[32] = {};
+  XQueryKeymap(d_, down);
+  if (code == 0 || (down[code / 8] & (1 << (code % 8))) != 0) return 0;
+  XTestFakeKeyEvent(d_, code, True, CurrentTime);
+  XTestFakeKeyEvent(d_, code, False, CurrentTime);
+  XSync(d_, False);
+  return code;
+}
+
 bool Typist::waitForMapRead(StopSignal* stop) {
   if (!reads_) return true;
   if (reads_->readSince(changes_, stop, std::chrono::steady_clock::now() + kEchoLimit)) return true;
@@ -1252,6 +1279,13 @@ bool Typist::syncWithClient(StopSignal* stop, std::size_t keys, bool* confirmed)
     if (echo_) {
       if (echo_->roundTrip(c_.atoms(), stop, std::chrono::steady_clock::now() + kEchoLimit)) return true;
       if (stop != nullptr && stop->requested()) return false;
+      // Between stretches a program that no longer answers is asked again,
+      // up to a limit, then the line fails: its next keys would be read
+      // with other symbols.
+      if (confirmed != nullptr) {
+        *confirmed = false;
+        return true;
+      }
     }
     const auto grace = kGrace + std::chrono::duration_cast<milliseconds>(kGracePerKey * keys);
     if (stop != nullptr) return stop->waitFor(grace);

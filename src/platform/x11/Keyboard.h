@@ -162,6 +162,11 @@ class Typist {
   // and every lent key is given back. Throws Error, before typing anything,
   // when a key or character cannot be typed on this keyboard.
   bool type(const std::vector<KeyStroke>& strokes, StopSignal* stop);
+  // Before an input method is switched for this typing: a tap of Control
+  // (of no effect on text or on the methods) behind the keys typed before,
+  // so that the method can be seen taking them all; its key code, 0 when
+  // none was typed (Control held by the user, or no Control key).
+  unsigned fence();
   // Input methods switched to direct input for this typing: every wait for
   // the program also waits for them to pass the keys on.
   void passesThrough(InputMethods* methods) noexcept { methods_ = methods; }
