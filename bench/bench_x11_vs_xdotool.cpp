@@ -6,14 +6,15 @@
 //    clicks in its client area; the floors of the X server (XTest events
 //    flushed, synced); how long Stop takes to end a long typing run.
 // 2. Into real programs (xterm, GTK 3, GTK 4, Qt 5, Qt 6 and Swing, the
-//    ones the typing tests use, and a Chromium text area, where they are
-//    installed), freshly started, with no input method and with IBus or
-//    fcitx5 running Unikey in Telex: every accented letter and ASCII that
-//    Telex takes for its own keys, read back from what the program printed
-//    (the browser: its window title). Time is how long the tool took to
-//    return (Quenvale: its Send, which returns once the program has read the
-//    keys; xdotool with its default 12 ms delay; xte the ASCII part only, as
-//    it types only characters of the keyboard map).
+//    ones the typing tests use, a Chromium text area and a LibreOffice
+//    Writer document, where they are installed), freshly started, with no
+//    input method and with IBus or fcitx5 running Unikey in Telex: every
+//    accented letter and ASCII that Telex takes for its own keys, read back
+//    from what the program printed (the browser: its window title; Writer:
+//    over UNO). Time is how long the tool took to return (Quenvale: its
+//    Send, which returns once the program has read the keys; xdotool with
+//    its default 12 ms delay; xte the ASCII part only, as it types only
+//    characters of the keyboard map).
 //
 // Each tool runs on a display and window manager of its own
 // (scripts/with-display.sh, started by the bench for every tool and every
@@ -410,8 +411,8 @@ struct Client {
   std::function<std::vector<std::string>(const std::string& title, const std::string& file)> argv;
   KeySym end = XK_Return;
   // Printed on standard output; xterm's shell writes the file; the browser's
-  // page puts it in its title after kDone.
-  enum class ReadBack { Printed, File, Title } readBack = ReadBack::Printed;
+  // page puts it in its title after kDone; Writer's document is read over UNO.
+  enum class ReadBack { Printed, File, Title, Writer } readBack = ReadBack::Printed;
 };
 
 constexpr const char* kDone = "Quenvale done: ";
@@ -499,6 +500,13 @@ std::vector<Client> Clients() {
                    },
                    XK_Escape});
   }
+  if (std::string why; quenvale::x11test::Writer::Installed(&why)) {
+    // Started by the case itself (a fresh profile, a new document).
+    all.push_back({"writer", "LibreOffice Writer", [](const std::string&, const std::string&) {
+                     return std::vector<std::string>{};
+                   },
+                   NoSymbol, Client::ReadBack::Writer});
+  }
   if (quenvale::x11test::OnPath("chromium")) {
     all.push_back({"chromium", "Chromium",
                    [](const std::string& title, const std::string& file) {
@@ -542,13 +550,26 @@ int RunCase(const std::string& clientName, const std::string& methodName, const 
   const std::string text = toolName == "xte" ? std::string(x11test::kMethodTriggers) : x11test::MethodText();
   std::string result;
   {
-    x11test::Program program(client->argv(title, file), printed);
-    if (!program.started() || !x11test::FocusProgram(lib, title, 120000)) {
+    const bool writes = client->readBack == Client::ReadBack::Writer;
+    std::unique_ptr<x11test::Writer> writer;
+    std::unique_ptr<x11test::Program> program;
+    if (writes) {
+      writer = std::make_unique<x11test::Writer>(dir / "writer");
+    } else {
+      program = std::make_unique<x11test::Program>(client->argv(title, file), printed);
+    }
+    if (!(writes ? writer->started() : program->started()) ||
+        !x11test::FocusProgram(lib, writes ? x11test::Writer::kWindow : title, 120000)) {
       std::filesystem::remove_all(dir);
       return row("its window did not come up");
     }
     if (method) method->focusedState();
     std::this_thread::sleep_for(milliseconds(300));
+    // Writer takes keys only some time after its window shows.
+    if (writes && !writer->takesKeys(lib)) {
+      std::filesystem::remove_all(dir);
+      return row("it never took the probe typed into it");
+    }
     const auto start = Clock::now();
     if (toolName == "quenvale") {
       lib.AU3_Send(text, 1);
@@ -559,14 +580,28 @@ int RunCase(const std::string& clientName, const std::string& methodName, const 
     }
     const double seconds = Seconds(Clock::now() - start);
     Display* d = XOpenDisplay(nullptr);
-    const KeyCode end = XKeysymToKeycode(d, client->end);
-    XTestFakeKeyEvent(d, end, True, CurrentTime);
-    XTestFakeKeyEvent(d, end, False, CurrentTime);
-    XSync(d, False);
+    if (client->end != NoSymbol) {
+      const KeyCode end = XKeysymToKeycode(d, client->end);
+      XTestFakeKeyEvent(d, end, True, CurrentTime);
+      XTestFakeKeyEvent(d, end, False, CurrentTime);
+      XSync(d, False);
+    }
+    // Writer shows its text as it comes: read until it is the text or stays the same for 2 s.
+    std::string lastRead;
+    auto lastChange = Clock::now();
     // A slow method may still be handing on keys: the program shows what it holds once the end key reaches it.
     const std::string& out = client->readBack == Client::ReadBack::File ? file : printed;
     auto readBack = [&]() -> std::optional<std::string> {
       if (client->readBack == Client::ReadBack::Title) return TitleAfter(d, kDone);
+      if (writes) {
+        const std::string now = writer->text();
+        if (now != lastRead) {
+          lastRead = now;
+          lastChange = Clock::now();
+        }
+        if (now == text || Clock::now() - lastChange > std::chrono::seconds(2)) return now;
+        return std::nullopt;
+      }
       const std::string got = x11test::ReadAll(out);
       if (got.find('\n') == std::string::npos) return std::nullopt;
       return got.substr(0, got.find('\n'));

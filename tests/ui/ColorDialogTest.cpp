@@ -133,6 +133,20 @@ TEST_F(ColorDialog, PickingCopiesOnlyTheSourceRectangleAndFillsTheFields) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(ColorDialog, AScreenThatCannotBeReadEndsThePickAndSaysWhyOnce) {
+  const QString why = QStringLiteral("GNOME: cannot read the screen: mutter sent no new frame of the screen");
+  desk.setScreenUnreadable(why.toStdString());
+  QTest::mousePress(dialog->picker->Image2, Qt::RightButton);
+  dialog->Timer1Timer();
+  EXPECT_FALSE(dialog->picker->Timer1->isActive());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].kind, QStringLiteral("inform"));
+  EXPECT_EQ(prompts.shown[0].text, why);
+  EXPECT_EQ(dialog->Edittd1->text(), QString());
+  EXPECT_EQ(dialog->Editmamau1->text(), QString());
+}
+
 TEST_F(ColorDialog, ExactlyOneMorePairIsFilledAsTheRadiosSay) {
   dialog->RadioButton6->setChecked(true);
   dialog->Timer1Timer();

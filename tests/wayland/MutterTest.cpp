@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "Clients.h"
 #include "platform/wayland/MutterSession.h"
+#include "platform/wayland/ScreenCast.h"
 
 namespace quenvale {
 namespace {
 
 using platform::DesktopBackend;
+using platform::Colour;
+using platform::MakeColour;
 using platform::wayland::MutterSession;
 
 class Gnome : public ::testing::Test {
@@ -155,7 +160,14 @@ TEST_F(Gnome, ShortcutsAndClicksArriveAndStopLeavesNothingHeld) {
         return WaitFor([&] { return !ReadFile(clicks).empty(); }, 700ms);
       },
       30000ms));
-  EXPECT_TRUE(ReadFile(clicks).starts_with("2 100 70\n")) << ReadFile(clicks);
+  // mutter grows a new window from half its size over 250 ms, and a click
+  // meanwhile lands where the shrunken window is: the point is checked on
+  // the window at rest.
+  std::this_thread::sleep_for(1000ms);
+  const std::size_t before = ReadFile(clicks).size();
+  a.AU3_MouseClick("right", 100, 70, 1, 0);
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(clicks).size() > before; }));
+  EXPECT_EQ(ReadFile(clicks).substr(before), "2 100 70\n");
 }
 
 TEST_F(Gnome, WhatGnomeCannotDoFailsNamingIt) {
@@ -167,7 +179,6 @@ TEST_F(Gnome, WhatGnomeCannotDoFailsNamingIt) {
       [&] { a.AU3_WinWait("any", "", 10); },
       [&] { a.AU3_WinClose("any", ""); },
       [&] { a.AU3_ControlClick("any", "", "", "left", 1, 1, 1); },
-      [&] { b->desktop().readPixel({1, 1}); },
       [&] { a.AU3_MouseClick("left", 5000, 5000, 1, 0); },
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -176,6 +187,89 @@ TEST_F(Gnome, WhatGnomeCannotDoFailsNamingIt) {
   }
   EXPECT_FALSE(b->mouseHook().available());
   EXPECT_NE(b->desktop().hidingUnavailable().find("GNOME"), std::string::npos);
+}
+
+// A window of a known colour on the whole screen (foot's background, its
+// cursor hidden); each line written to the fifo sets a new one (OSC 11).
+TEST_F(Gnome, PixelsAndScreenshotsShowTheScreenAsItIsWhenRead) {
+  auto b = OpenBackend();
+  auto& d = b->desktop();
+  const std::string fifo = path("colour");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opened for reading and writing, the fifo never ends for the shell.
+  client_ = std::make_unique<Client>(std::vector<std::string>{
+      "foot", "--fullscreen", "-o", "colors.background=204080", "sh", "-c",
+      "exec 3<> '" + fifo + "'; printf '\\033[?25l'; while read c <&3; do printf '\\033]11;#%s\\033\\\\' \"$c\"; done"});
+  ASSERT_TRUE(client_->started());
+  const platform::Point middle{640, 400};
+  ASSERT_TRUE(WaitFor([&] { return d.readPixel(middle) == MakeColour(0x20, 0x40, 0x80); }, 30000ms))
+      << "foot's background never showed: " << d.readPixel(middle);
+
+  // Each change is read once, well after foot has drawn it: a read gives
+  // the screen as it is then, not a frame kept from before.
+  const struct {
+    const char* hex;
+    Colour colour;
+  } changes[] = {{"ff0000", MakeColour(255, 0, 0)}, {"00c000", MakeColour(0, 0xc0, 0)}, {"204080", MakeColour(0x20, 0x40, 0x80)}};
+  for (const auto& change : changes) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << "foot is gone";
+    const std::string line = std::string(change.hex) + "\n";
+    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(fd);
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(client_->running());
+    EXPECT_EQ(d.readPixel(middle), change.colour) << change.hex;
+    EXPECT_EQ(d.readPixel({1279, 799}), change.colour) << change.hex;
+  }
+
+  // A screenshot across the right edge: the window's colour, black off screen.
+  const auto shot = d.grabScreen({1270, 300, 1290, 310});
+  ASSERT_TRUE(shot.has_value());
+  ASSERT_EQ(shot->width, 20);
+  ASSERT_EQ(shot->height, 10);
+  EXPECT_EQ(shot->at(0, 0), platform::ImagePixel(0x20, 0x40, 0x80));
+  EXPECT_EQ(shot->at(9, 9), platform::ImagePixel(0x20, 0x40, 0x80));
+  EXPECT_EQ(shot->at(10, 0), platform::ImagePixel(0, 0, 0));
+  const auto whole = d.grabScreen({0, 0, 1280, 800});
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->at(640, 400), platform::ImagePixel(0x20, 0x40, 0x80));
+  // Off the screen: no colour, and nothing to grab.
+  EXPECT_EQ(d.readPixel({1280, 400}), platform::kInvalidColour);
+  EXPECT_EQ(d.readPixel({-1, 0}), platform::kInvalidColour);
+  EXPECT_FALSE(d.grabScreen({2000, 0, 2010, 10}).has_value());
+}
+
+// Where no frame can come, a read fails in time, saying why.
+TEST_F(Gnome, AScreenReadWithoutFramesFailsNamingTheReason) {
+  using platform::wayland::ScreenCast;
+  {
+    // A node that is not mutter's stream: nothing comes.
+    ScreenCast nowhere(999999);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      nowhere.read({0, 0, 10, 10}, {0, 0, 1, 1}, 500ms);
+      ADD_FAILURE() << "a read with no frame did not fail";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("GNOME: cannot read the screen: "), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);
+  }
+  // No PipeWire where the process looks for it.
+  const char* remote = std::getenv("PIPEWIRE_REMOTE");
+  const std::string saved = remote != nullptr ? remote : "";
+  ::setenv("PIPEWIRE_REMOTE", "quenvale-no-such-pipewire", 1);
+  try {
+    ScreenCast none(1);
+    ADD_FAILURE() << "connected without PipeWire";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("PipeWire"), std::string::npos) << e.what();
+  }
+  if (remote != nullptr) {
+    ::setenv("PIPEWIRE_REMOTE", saved.c_str(), 1);
+  } else {
+    ::unsetenv("PIPEWIRE_REMOTE");
+  }
 }
 
 }  // namespace

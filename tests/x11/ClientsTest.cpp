@@ -321,93 +321,24 @@ TEST_F(ClientsTest, ChromiumFormGetsEveryLetterAndNoKeyCommand) {
 
 // LibreOffice Writer with its own X11 look drops a press that follows the
 // release of the same key at the same server time ("address" came out
-// "adres"). A fresh profile with AutoCorrect and word completion off, a new
-// document; what it holds is read back over UNO.
-constexpr const char* kWriterProfile = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-)";
-
-std::string WriterSettings() {
-  std::string items = kWriterProfile;
-  auto off = [&](const std::string& path, const std::string& name) {
-    items += "<item oor:path=\"" + path + "\"><prop oor:name=\"" + name + "\" oor:op=\"fuse\"><value>false</value></prop></item>\n";
-  };
-  for (const char* name : {"UseReplacementTable", "TwoCapitalsAtStart", "CapitalAtStartSentence", "ChangeUnderlineWeight",
-                           "SetInetAttribute", "ChangeOrdinalNumber", "ChangeDash", "AddNonBreakingSpace",
-                           "ChangeAngleQuotes", "RemoveDoubleSpaces", "CorrectAccidentalCapsLock", "ReplaceSingleQuote",
-                           "ReplaceDoubleQuote"}) {
-    off("/org.openoffice.Office.Common/AutoCorrect", name);
-  }
-  off("/org.openoffice.Office.Writer/AutoFunction/Format/ByInput", "Enable");
-  off("/org.openoffice.Office.Writer/AutoFunction/Completion", "Enable");
-  off("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay");
-  return items + "</oor:items>\n";
-}
-
-// A TCP port nothing listens on now.
-int FreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(s);
-  return port;
-}
-
+// "adres"); AutoCorrect is off in its fresh profile, so what it holds is
+// exactly what it was typed.
 TEST_F(ClientsTest, WriterDocumentGetsTheTextByteForByte) {
-  if (!OnPath("soffice")) GTEST_SKIP() << "LibreOffice Writer is not installed (scripts/setup.sh)";
-  const std::string helper = std::string(QUENVALE_TEST_CLIENTS) + "/writer_text.py";
-  if (std::system("/usr/bin/python3 -c 'import uno' >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "LibreOffice's Python bridge is not installed (python3-uno: scripts/setup.sh)";
-  }
-  const fs::path profile = dir / "writer";
-  fs::create_directories(profile / "user");
-  std::ofstream(profile / "user" / "registrymodifications.xcu", std::ios::binary) << WriterSettings();
-  const int port = FreePort();
-  ASSERT_GT(port, 0);
-  ::setenv("SAL_USE_VCLPLUGIN", "gen", 1);
-  Program writer({"soffice", "-env:UserInstallation=file://" + profile.string(), "--norestore", "--nologo",
-                  "--nolockcheck", "--writer", "--accept=socket,host=127.0.0.1,port=" + std::to_string(port) + ";urp;"},
-                 "/dev/null");
+  std::string why;
+  if (!Writer::Installed(&why)) GTEST_SKIP() << why;
+  Writer writer(dir / "writer");
   ASSERT_TRUE(writer.started());
-  const auto read = [&](const char* what = "") {
-    std::string out;
-    const std::string command = "/usr/bin/python3 '" + helper + "' " + std::to_string(port) + " " + what + " 2>/dev/null";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-      ::pclose(pipe);
-    }
-    return out;
-  };
-  focus("Untitled 1", 120000);
-  TestClient waiter;
-  // Keys reach the document only some time after its window shows: a probe
-  // is typed until it is read back, then taken out again.
-  bool ready = false;
-  for (int attempt = 0; attempt < 30 && !ready; ++attempt) {
-    ASSERT_EQ(lib->AU3_Send("q", 1), 1);
-    waiter.poll([&] { return (ready = read().find('q') != std::string::npos); }, std::chrono::seconds(2));
-  }
-  ASSERT_TRUE(ready) << "Writer never showed the probe";
-  ASSERT_EQ(lib->AU3_Send("^a{DELETE}", 0), 1);
-  ASSERT_TRUE(waiter.poll([&] { return read().empty(); }, std::chrono::seconds(10)));
-
+  focus(Writer::kWindow, 120000);
+  ASSERT_TRUE(writer.takesKeys(*lib)) << "Writer never showed the probe typed into it";
   const std::string text = std::string(kLetters) +
                            " Kính gửi anh Nguyễn Văn Đức, cảm ơn anh đã đặt hàng; chè đỗ, ăn ít, ngủ sớm. "
                            "address offset swiss 1000 0.99 www.google.com aa ee oo dd (x=y) [ok] 100%";
   ASSERT_EQ(lib->AU3_Send(text, 1), 1);
   std::string got;
-  waiter.poll([&] { return (got = read()) == text; }, std::chrono::seconds(20));
+  TestClient waiter;
+  waiter.poll([&] { return (got = writer.text()) == text; }, std::chrono::seconds(20));
   EXPECT_EQ(got, text);
-  read("quit");
-  EXPECT_TRUE(writer.ended(std::chrono::seconds(30)));
+  EXPECT_TRUE(writer.quit());
 }
 
 // Layouts whose keys are not where US keys are, and a second group.

@@ -2,14 +2,19 @@
 
 // Programs the typing tests start and type into, and the files they write.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -128,5 +133,125 @@ inline bool FocusProgram(platform::AutomationLibrary& lib, const std::string& ti
   }
   return false;
 }
+
+// LibreOffice Writer with its own X11 look, a fresh profile (AutoCorrect,
+// word completion and the tip of the day off, so that what it holds is what
+// it was typed) and a new document, listening for UNO on a free port:
+// text() reads the document back through writer_text.py (Debian's python3
+// with python3-uno).
+class Writer {
+ public:
+  static constexpr const char* kWindow = "Untitled 1";
+
+  static bool Installed(std::string* why) {
+    if (!OnPath("soffice")) {
+      *why = "LibreOffice Writer is not installed (scripts/setup.sh)";
+      return false;
+    }
+    if (std::system("/usr/bin/python3 -c 'import uno' >/dev/null 2>&1") != 0) {
+      *why = "LibreOffice's Python bridge is not installed (python3-uno: scripts/setup.sh)";
+      return false;
+    }
+    return true;
+  }
+
+  explicit Writer(const fs::path& folder) : port_(FreePort()) {
+    fs::create_directories(folder / "user");
+    std::ofstream(folder / "user" / "registrymodifications.xcu", std::ios::binary) << Settings();
+    ::setenv("SAL_USE_VCLPLUGIN", "gen", 1);
+    program_ = std::make_unique<Program>(
+        std::vector<std::string>{"soffice", "-env:UserInstallation=file://" + fs::absolute(folder).string(),
+                                 "--norestore", "--nologo", "--nolockcheck", "--writer",
+                                 "--accept=socket,host=127.0.0.1,port=" + std::to_string(port_) + ";urp;"},
+        "/dev/null");
+  }
+  ~Writer() {
+    if (!quitted_) quit();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  bool started() const { return port_ > 0 && program_->started(); }
+  std::string text() const { return helper(""); }
+
+  // Keys reach the document only some time after its window shows: a probe
+  // is typed until it is read back, then taken out again.
+  bool takesKeys(platform::AutomationLibrary& lib) const {
+    bool shown = false;
+    for (int attempt = 0; attempt < 30 && !shown; ++attempt) {
+      if (lib.AU3_Send("q", 1) != 1) return false;
+      for (int look = 0; look < 10 && !shown; ++look) {
+        shown = text().find('q') != std::string::npos;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    }
+    if (!shown || lib.AU3_Send("^a{DELETE}", 0) != 1) return false;
+    for (int look = 0; look < 50; ++look) {
+      if (text().empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  // Ends it without saving; true once it has.
+  bool quit() {
+    quitted_ = true;
+    helper("quit");
+    return program_->ended(std::chrono::seconds(30));
+  }
+
+ private:
+  static std::string Settings() {
+    std::string items = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+)";
+    auto off = [&](const std::string& path, const std::string& name) {
+      items += "<item oor:path=\"" + path + "\"><prop oor:name=\"" + name +
+               "\" oor:op=\"fuse\"><value>false</value></prop></item>\n";
+    };
+    for (const char* name : {"UseReplacementTable", "TwoCapitalsAtStart", "CapitalAtStartSentence",
+                             "ChangeUnderlineWeight", "SetInetAttribute", "ChangeOrdinalNumber", "ChangeDash",
+                             "AddNonBreakingSpace", "ChangeAngleQuotes", "RemoveDoubleSpaces",
+                             "CorrectAccidentalCapsLock", "ReplaceSingleQuote", "ReplaceDoubleQuote"}) {
+      off("/org.openoffice.Office.Common/AutoCorrect", name);
+    }
+    off("/org.openoffice.Office.Writer/AutoFunction/Format/ByInput", "Enable");
+    off("/org.openoffice.Office.Writer/AutoFunction/Completion", "Enable");
+    off("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay");
+    return items + "</oor:items>\n";
+  }
+
+  // A TCP port nothing listens on now.
+  static int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port = ntohs(address.sin_port);
+    }
+    if (s >= 0) ::close(s);
+    return port;
+  }
+
+  std::string helper(const std::string& what) const {
+    std::string out;
+    const std::string command = std::string("/usr/bin/python3 '") + QUENVALE_TEST_CLIENTS + "/writer_text.py' " +
+                                std::to_string(port_) + " " + what + " 2>/dev/null";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+      ::pclose(pipe);
+    }
+    return out;
+  }
+
+  int port_;
+  std::unique_ptr<Program> program_;
+  bool quitted_ = false;
+};
 
 }  // namespace quenvale::x11test

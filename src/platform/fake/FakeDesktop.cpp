@@ -328,6 +328,7 @@ Colour FakeDesktop::screenPixelLocked(Point screen) const {
 
 Colour FakeDesktop::readPixel(Point point, WindowId relativeTo) {
   std::lock_guard lock(mutex_);
+  if (!noScreen_.empty()) throw Error(noScreen_);
   if (relativeTo == kNoWindow) {
     recordLocked("ReadPixel", {point.x, point.y, ""});
     return screenPixelLocked(point);
@@ -344,6 +345,7 @@ Colour FakeDesktop::readPixel(Point point, WindowId relativeTo) {
 std::optional<Image> FakeDesktop::grabScreen(Rect screen) {
   std::lock_guard lock(mutex_);
   recordLocked("GrabScreen", {screen.left, screen.top, screen.width(), screen.height()});
+  if (!noScreen_.empty()) throw Error(noScreen_);
   if (screen.width() <= 0 || screen.height() <= 0) return std::nullopt;
   Image image{screen.width(), screen.height(), {}};
   image.pixels.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
@@ -678,6 +680,11 @@ void FakeDesktop::setUnavailable(std::string mouseHook, std::string hiding) {
   std::lock_guard lock(mutex_);
   noMouseHook_ = std::move(mouseHook);
   noHiding_ = std::move(hiding);
+}
+
+void FakeDesktop::setScreenUnreadable(std::string why) {
+  std::lock_guard lock(mutex_);
+  noScreen_ = std::move(why);
 }
 
 std::string FakeDesktop::unavailableReason() {

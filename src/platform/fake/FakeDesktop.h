@@ -84,6 +84,9 @@ class FakeDesktop final : public AutomationLibrary,
   // A desktop that says why it has no mouse hook, or cannot hide other
   // programs' windows (as the Wayland ones do); empty: it can.
   void setUnavailable(std::string mouseHook, std::string hiding);
+  // A screen that cannot be read now: pixel reads and grabs throw `why`
+  // (empty: they read).
+  void setScreenUnreadable(std::string why);
   // Every recorded line is also handed to `sink`, as it happens.
   void setSink(Sink sink);
   // Off: lines go to the sink only (a long dry run keeps no memory of them).
@@ -237,7 +240,7 @@ class FakeDesktop final : public AutomationLibrary,
   MouseHook::Handler mouseHandler_;
   bool mouseHookRunning_ = false;
   bool mouseHookAvailable_ = true;
-  std::string noMouseHook_, noHiding_;
+  std::string noMouseHook_, noHiding_, noScreen_;
   bool mouseHookStartable_ = true;
 };
 

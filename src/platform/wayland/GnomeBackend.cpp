@@ -28,6 +28,7 @@
 #include "platform/ThreadInterrupts.h"
 #include "platform/wayland/Backends.h"
 #include "platform/wayland/MutterSession.h"
+#include "platform/wayland/ScreenCast.h"
 #include "platform/wayland/VirtualInput.h"
 
 namespace quenvale::platform::wayland {
@@ -248,11 +249,16 @@ class GnomeBackend final : public WaylandBackend,
   bool hideWindow(WindowId) override { return false; }
   bool showWindow(WindowId) override { return false; }
 
-  Colour readPixel(Point, WindowId) override {
-    throw Error("GNOME: cannot read the screen: GNOME 43 lends the screen only to its own Shell and to "
-                "screen-cast streams, which Quenvale does not read");
+  Colour readPixel(Point point, WindowId relativeTo) override {
+    if (relativeTo != kNoWindow) {
+      const auto outer = outerRect(relativeTo);
+      if (!outer) return kInvalidColour;
+      point = {outer->left + point.x, outer->top + point.y};
+      if (!outer->contains(point)) return kInvalidColour;
+    }
+    return screen_.pixel(point);
   }
-  std::optional<Image> grabScreen(Rect) override { return std::nullopt; }
+  std::optional<Image> grabScreen(Rect screen) override { return screen_.grab(screen); }
 
   // Wayland tells no program where the pointer is: the last point ours went to.
   Point cursorPos() override {
@@ -532,6 +538,7 @@ class GnomeBackend final : public WaylandBackend,
   Power* power_;
   Shell* shell_;
   MutterSession session_;
+  GnomeScreen screen_{session_};
   ThreadInterrupts interrupts_;
   std::mutex typing_;
   std::mutex keysMutex_;

@@ -131,11 +131,20 @@ MutterSession::MutterSession(const std::vector<Monitor>& monitors) {
                                    &e.error, &stream.m, "sa{sv}", monitor.connector.c_str(), 1, "cursor-mode", "u", 0u);
             if (r < 0) e.raise("cannot record the monitor " + monitor.connector, r);
             if (sd_bus_message_read(stream.m, "o", &path) < 0) continue;
-            streams_.push_back({path, {}});
+            streams_.push_back({path, {}, std::nullopt});
           }
         } catch (const Error& e) {
           noStreams_ = e.what();
           streams_.clear();
+        }
+      }
+      // mutter names each stream's PipeWire node once the session starts.
+      for (const auto& stream : streams_) {
+        sd_bus_slot* slot = nullptr;
+        if (sd_bus_match_signal(
+                bus_, &slot, kScreenCast, stream.path.c_str(), kScreenCastStream, "PipeWireStreamAdded",
+                [](sd_bus_message* m, void* self, sd_bus_error*) { return OnStreamAdded(m, self); }, this) >= 0) {
+          slots_.push_back(slot);
         }
       }
       BusError e;
@@ -222,6 +231,19 @@ std::vector<MutterSession::Content> MutterSession::Text(const std::string& text)
 std::vector<Rect> MutterSession::screens() const {
   std::vector<Rect> out;
   for (const auto& s : streams_) out.push_back(s.rect);
+  return out;
+}
+
+std::vector<MutterSession::Screen> MutterSession::screenNodes(milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  pump();
+  changed_.wait_for(lock, limit, [&] {
+    return closed_ || std::all_of(streams_.begin(), streams_.end(), [](const Stream& s) { return s.node.has_value(); });
+  });
+  std::vector<Screen> out;
+  for (const auto& s : streams_) {
+    if (s.node) out.push_back({s.rect, *s.node});
+  }
   return out;
 }
 
@@ -466,6 +488,18 @@ int MutterSession::OnOwner(sd_bus_message* m, void* self) {
   }
   s.weOwn_ = ours;
   s.ownerTypes_ = ours ? std::vector<std::string>{} : std::move(types);
+  s.changed_.notify_all();
+  return 0;
+}
+
+int MutterSession::OnStreamAdded(sd_bus_message* m, void* self) {
+  auto& s = *static_cast<MutterSession*>(self);
+  const char* path = sd_bus_message_get_path(m);
+  std::uint32_t node = 0;
+  if (path == nullptr || sd_bus_message_read(m, "u", &node) < 0) return 0;
+  for (auto& stream : s.streams_) {
+    if (stream.path == path) stream.node = node;
+  }
   s.changed_.notify_all();
   return 0;
 }

@@ -39,6 +39,14 @@ class MutterSession {
   const std::string& streamsUnavailable() const { return noStreams_; }
   // The layout rectangle of every stream.
   std::vector<Rect> screens() const;
+  // A stream's monitor and the PipeWire node that carries its frames.
+  struct Screen {
+    Rect rect;
+    std::uint32_t node = 0;
+  };
+  // The streams whose nodes mutter has named, waiting up to `limit` for
+  // those it has not named yet.
+  std::vector<Screen> screenNodes(std::chrono::milliseconds limit);
 
   void keysym(std::uint32_t sym, bool down);
   void button(std::uint32_t code, bool down);  // linux/input-event-codes.h
@@ -75,6 +83,7 @@ class MutterSession {
   struct Stream {
     std::string path;
     Rect rect;
+    std::optional<std::uint32_t> node;
   };
   void call(const char* member, const char* types, ...);
   void send(const char* member, const char* types, ...);
@@ -87,6 +96,7 @@ class MutterSession {
   static int OnTransfer(sd_bus_message* m, void* self);
   static int OnOwner(sd_bus_message* m, void* self);
   static int OnClosed(sd_bus_message* m, void* self);
+  static int OnStreamAdded(sd_bus_message* m, void* self);
 
   mutable std::recursive_mutex mutex_;
   std::condition_variable_any changed_;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::chrono::seconds kStartLimit{1};
 constexpr unsigned char kXimForwardEvent = 60;
+constexpr unsigned char kXimError = 20;
 // How long an XIM server may take to hand a key back before typing goes on.
 constexpr std::chrono::seconds kDrainLimit{3};
 
@@ -74,7 +75,7 @@ bool XimWatch::start(Window focus) {
   pieces_.clear();
   releases_.clear();
   drained_.clear();
-  handed_ = handedBack_ = answers_ = 0;
+  handed_ = handedBack_ = answers_ = owed_ = 0;
   started_ = ended_ = false;
   if (!XRecordEnableContextAsync(data_->display(), context_, &XimWatch::Intercept, reinterpret_cast<XPointer>(this))) {
     return false;
@@ -169,6 +170,16 @@ void XimWatch::packet(const std::string& bytes, bool toServer) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   if (bytes.size() < 4) return;
   if (!toServer) ++answers_;
+  // Requests of the program that the server answers with the next opcode
+  // (open, values, create and destroy a context, sync, reset): the program
+  // waits for those and hands no key meanwhile.
+  static constexpr unsigned char kAnswered[] = {30, 32, 38, 40, 42, 44, 50, 52, 54, 56, 61, 64};
+  if (toServer && std::find(std::begin(kAnswered), std::end(kAnswered), p[0]) != std::end(kAnswered)) {
+    ++owed_;
+  } else if (!toServer && owed_ > 0 &&
+             (p[0] == kXimError || std::find(std::begin(kAnswered), std::end(kAnswered), p[0] - 1) != std::end(kAnswered))) {
+    --owed_;
+  }
   if (bytes.size() < 4 + 8 + 2 || p[0] != kXimForwardEvent) return;
   const unsigned char* event = p + 12;
   const int type = event[0] & 0x7F;
@@ -199,11 +210,12 @@ bool XimWatch::drain(unsigned code, StopSignal* stop) {
       deadline = std::max(deadline, now + kDrainLimit);
     }
     if (now >= deadline) {
-      // Keys the program handed the server and did not get back: it hangs,
-      // and whatever it hands back later would be read with other symbols.
+      // Keys the program handed the server and did not get back, or a
+      // request it waits on: the server hangs, and whatever it hands back
+      // later would be read with other symbols.
       // With none in its hands, the keys went to a program that does not use
       // it (the focus moved), and typing goes on.
-      if (handed_ > handedBack_) {
+      if (handed_ > handedBack_ || owed_ > 0) {
         throw Error("The input method has held keys typed for 3 s without handing them back to the program; the "
                     "rest of the line was not typed, so that no character can come out wrong");
       }

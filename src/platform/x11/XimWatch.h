@@ -35,8 +35,8 @@ class XimWatch {
   // Waits until the program has been handed back the release of `code` once
   // more since the last drain; the wait is as long again from each message
   // the server sends the program. False when `stop` ended the wait. Throws
-  // Error when the server keeps keys the program handed it without a word
-  // for that long; true when the program handed it none (the keys went to a
+  // Error when the server keeps keys the program handed it, or leaves a
+  // request of the program unanswered, without a word for that long; true when the program handed it none (the keys went to a
   // program that does not use it).
   bool drain(unsigned code, StopSignal* stop);
 
@@ -65,6 +65,7 @@ class XimWatch {
   // Key events the program handed the server, and the server handed back;
   // messages the server sent the program.
   std::size_t handed_ = 0, handedBack_ = 0, answers_ = 0;
+  std::size_t owed_ = 0;  // requests of the program the server has not answered
 };
 
 }  // namespace quenvale::platform::x11

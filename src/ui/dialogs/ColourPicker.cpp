@@ -166,6 +166,17 @@ QSize ColourPicker::screenSize() const {
 }
 
 void ColourPicker::tick() {
+  try {
+    read();
+  } catch (const std::exception& e) {
+    // A desktop that cannot read the screen now (no screen-cast frame on
+    // GNOME): the hold ends and the user is told, once.
+    hold_->stop();
+    emit failed(QString::fromStdString(e.what()));
+  }
+}
+
+void ColourPicker::read() {
   if (window()->isMinimized()) return;
   const platform::Point cursor = desktop_.cursorPos();
   if (Panel1->isVisible()) Panel1->hide();

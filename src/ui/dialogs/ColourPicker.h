@@ -74,10 +74,13 @@ class ColourPicker final : public QWidget {
 
  signals:
   void picked(const quenvale::ui::PickedPixel& pixel);
+  // The screen could not be read (the desktop's reason): the hold has ended.
+  void failed(const QString& why);
 
  private:
   void holdStarted();
   void holdEnded();
+  void read();
   QSize screenSize() const;
 
   platform::Desktop& desktop_;

@@ -20,6 +20,7 @@
 #include "model/Utf8.h"
 #include "platform/Desktop.h"
 #include "ui/Common.h"
+#include "ui/Prompts.h"
 #include "ui/dialogs/ColourPicker.h"
 
 namespace quenvale::ui {
@@ -286,6 +287,7 @@ TForm_Color::TForm_Color(ActiveScript& script, Prompts& prompts, platform::Deskt
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(picker, &ColourPicker::picked, this, &TForm_Color::showPicked);
+  connect(picker, &ColourPicker::failed, this, [this](const QString& why) { this->prompts().inform(this, windowTitle(), why); });
   connect(RadioButton5, &QRadioButton::toggled, this,
           [this](bool dk) { pnlCondition->setCurrentWidget(dk ? static_cast<QWidget*>(PageControl1) : Panel3); });
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm_Color::ComboBox1Change);
