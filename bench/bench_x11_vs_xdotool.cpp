@@ -419,12 +419,15 @@ constexpr const char* kDone = "Quenvale done: ";
 
 // A text area that takes the focus, named `title` only once it has it (keys
 // before that go nowhere, whoever types them), and shows its text in the
-// title on Escape.
+// title on Escape. Typed "!ready", it empties itself and adds " ready" to
+// the title: keys reach it from then on (it names itself some time before).
 std::string BrowserPage(const std::string& title) {
   return R"(<!doctype html><html><head><meta charset="utf-8"><title>loading</title></head>
 <body><textarea id="t" autofocus rows="10" cols="60"></textarea><script>
 const t = document.getElementById('t');
 t.addEventListener('keydown', e => { if (e.key === 'Escape') document.title = ')" + std::string(kDone) + R"(' + t.value; });
+t.addEventListener('input', () => { if (t.value.endsWith('!ready')) { t.value = ''; document.title = ')" + title +
+         R"( ready'; } });
 t.focus();
 function ready() { if (document.hasFocus() && document.activeElement === t) document.title = ')" + title +
          R"('; else setTimeout(ready, 50); }
@@ -565,8 +568,21 @@ int RunCase(const std::string& clientName, const std::string& methodName, const 
     }
     if (method) method->focusedState();
     std::this_thread::sleep_for(milliseconds(300));
-    // Writer takes keys only some time after its window shows.
-    if (writes && !writer->takesKeys(lib)) {
+    // Writer and the browser take keys only some time after their window shows.
+    bool takesKeys = !writes || writer->takesKeys(lib);
+    if (client->readBack == Client::ReadBack::Title) {
+      Display* probe = XOpenDisplay(nullptr);
+      takesKeys = false;
+      for (int attempt = 0; attempt < 20 && !takesKeys; ++attempt) {
+        lib.AU3_Send("!ready", 1);
+        for (int look = 0; look < 20 && !takesKeys; ++look) {
+          takesKeys = TitleAfter(probe, title + " ready").has_value();
+          if (!takesKeys) std::this_thread::sleep_for(milliseconds(100));
+        }
+      }
+      XCloseDisplay(probe);
+    }
+    if (!takesKeys) {
       std::filesystem::remove_all(dir);
       return row("it never took the probe typed into it");
     }

@@ -238,6 +238,15 @@ TEST_F(Gnome, PixelsAndScreenshotsShowTheScreenAsItIsWhenRead) {
   EXPECT_EQ(d.readPixel({1280, 400}), platform::kInvalidColour);
   EXPECT_EQ(d.readPixel({-1, 0}), platform::kInvalidColour);
   EXPECT_FALSE(d.grabScreen({2000, 0, 2010, 10}).has_value());
+
+  // A run's stop ends a read at once, without a colour; the next run reads again.
+  platform::StopSignal stop;
+  stop.request();
+  b->automation().setInterrupt(&stop);
+  EXPECT_EQ(d.readPixel(middle), platform::kInvalidColour);
+  EXPECT_FALSE(d.grabScreen({0, 0, 10, 10}).has_value());
+  b->automation().setInterrupt(nullptr);
+  EXPECT_EQ(d.readPixel(middle), MakeColour(0x20, 0x40, 0x80));
 }
 
 // Where no frame can come, a read fails in time, saying why.

@@ -39,6 +39,10 @@ std::string FirstLine(const char* path) {
 // typing goes on all the same (it hangs, or lost them).
 constexpr std::chrono::milliseconds kDrainLimit{3000};
 
+// How long a Send waits for the program in front to focus an IBus input
+// context of its own, when IBus shows none focused.
+constexpr std::chrono::milliseconds kContextLimit{1000};
+
 std::chrono::steady_clock::time_point DrainDeadline() { return std::chrono::steady_clock::now() + kDrainLimit; }
 
 // One framework: switched to direct input and back, each step confirmed.
@@ -88,12 +92,19 @@ class IBus : public Framework {
     watch_.start(*address);
     // The focused program hands IBus its keys when it has an input context
     // of its own; the first one is IBus's stand-in for none. A program just
-    // started may not have focused its own yet (GTK 4 keeps the keys until it
-    // has): then its first keys tell.
-    const auto context = bus_.pathProperty("org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",
-                                           "CurrentInputContext");
-    if (context.ok && !context.text.empty() && context.text != "/" && !context.text.ends_with("/InputContext_1")) {
-      watch_.expect(true);
+    // started may not have focused its own yet (GTK 4 keeps its keys until
+    // it has, then hands them over while taking new ones: out of order), so
+    // it is given a moment; after that its first keys tell.
+    const auto deadline = std::chrono::steady_clock::now() + kContextLimit;
+    for (;;) {
+      const auto context = bus_.pathProperty("org.freedesktop.IBus", "/org/freedesktop/IBus",
+                                             "org.freedesktop.IBus", "CurrentInputContext");
+      if (context.ok && !context.text.empty() && context.text != "/" && !context.text.ends_with("/InputContext_1")) {
+        watch_.expect(true);
+        break;
+      }
+      if (!context.ok || std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     letThrough(fence);
     // Our own engine where it can be served, IBus's plain keyboard else.

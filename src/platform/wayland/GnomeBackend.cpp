@@ -256,9 +256,9 @@ class GnomeBackend final : public WaylandBackend,
       point = {outer->left + point.x, outer->top + point.y};
       if (!outer->contains(point)) return kInvalidColour;
     }
-    return screen_.pixel(point);
+    return screen_.pixel(point, interrupts_.current());
   }
-  std::optional<Image> grabScreen(Rect screen) override { return screen_.grab(screen); }
+  std::optional<Image> grabScreen(Rect screen) override { return screen_.grab(screen, interrupts_.current()); }
 
   // Wayland tells no program where the pointer is: the last point ours went to.
   Point cursorPos() override {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "model/Error.h"
+#include "platform/StopSignal.h"
 #include "platform/wayland/MutterSession.h"
 
 namespace quenvale::platform::wayland {
@@ -24,6 +25,7 @@ using std::chrono::milliseconds;
 // How long a read waits for mutter's frame, and for the node's name.
 constexpr milliseconds kFrameLimit{3000};
 constexpr milliseconds kNodeLimit{3000};
+constexpr milliseconds kStopCheck{2};
 
 std::int64_t MonotonicNs() {
   timespec t{};
@@ -271,7 +273,7 @@ ScreenCast::ScreenCast(std::uint32_t node) : s_(std::make_unique<State>()) {
 
 ScreenCast::~ScreenCast() { s_->close(); }
 
-Image ScreenCast::read(Rect monitor, Rect part, std::chrono::milliseconds limit) {
+std::optional<Image> ScreenCast::read(Rect monitor, Rect part, std::chrono::milliseconds limit, StopSignal* stop) {
   State& s = *s_;
   const std::int64_t asked = MonotonicNs();
   pw_thread_loop_lock(s.loop);
@@ -284,8 +286,16 @@ Image ScreenCast::read(Rect monitor, Rect part, std::chrono::milliseconds limit)
   // mutter records a frame when it paints, and paints at once when a
   // stream starts: a still screen gives one that way.
   if (s.heldAt < asked && s.broken.empty()) s.request();
+  const auto end = std::chrono::steady_clock::now() + limit;
   while (s.heldAt < asked && s.broken.empty()) {
-    if (pw_thread_loop_timed_wait_full(s.loop, &deadline) != 0) break;
+    if (stop != nullptr && stop->requested()) {
+      s.idle();
+      return std::nullopt;
+    }
+    // A run's stop is looked at every few milliseconds.
+    timespec until = deadline;
+    if (stop != nullptr) pw_thread_loop_get_time(s.loop, &until, std::chrono::nanoseconds(kStopCheck).count());
+    if (pw_thread_loop_timed_wait_full(s.loop, &until) != 0 && std::chrono::steady_clock::now() >= end) break;
   }
   if (s.heldAt < asked) {
     s.idle();
@@ -319,15 +329,17 @@ std::vector<GnomeScreen::Monitor>& GnomeScreen::monitors() {
   return monitors_;
 }
 
-Colour GnomeScreen::pixel(Point p) {
+Colour GnomeScreen::pixel(Point p, StopSignal* stop) {
   std::lock_guard lock(mutex_);
   for (auto& m : monitors()) {
-    if (m.rect.contains(p)) return ColourOfPixel(m.cast->read(m.rect, {p.x, p.y, p.x + 1, p.y + 1}, kFrameLimit).at(0, 0));
+    if (!m.rect.contains(p)) continue;
+    const auto image = m.cast->read(m.rect, {p.x, p.y, p.x + 1, p.y + 1}, kFrameLimit, stop);
+    return image ? ColourOfPixel(image->at(0, 0)) : kInvalidColour;
   }
   return kInvalidColour;
 }
 
-std::optional<Image> GnomeScreen::grab(Rect screen) {
+std::optional<Image> GnomeScreen::grab(Rect screen, StopSignal* stop) {
   if (screen.width() <= 0 || screen.height() <= 0) return std::nullopt;
   std::lock_guard lock(mutex_);
   Image out;
@@ -339,7 +351,9 @@ std::optional<Image> GnomeScreen::grab(Rect screen) {
     const Rect part{std::max(screen.left, m.rect.left), std::max(screen.top, m.rect.top),
                     std::min(screen.right, m.rect.right), std::min(screen.bottom, m.rect.bottom)};
     if (part.width() <= 0 || part.height() <= 0) continue;
-    const Image image = m.cast->read(m.rect, part, kFrameLimit);
+    const auto read = m.cast->read(m.rect, part, kFrameLimit, stop);
+    if (!read) return std::nullopt;
+    const Image& image = *read;
     any = true;
     for (int y = 0; y < part.height(); ++y) {
       std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width, part.width(),

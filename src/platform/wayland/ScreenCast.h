@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace quenvale::platform {
+class StopSignal;
+}
+
 namespace quenvale::platform::wayland {
 
 // The frames of one of mutter's screen-cast streams, read through the
@@ -27,9 +31,10 @@ class ScreenCast {
   ScreenCast& operator=(const ScreenCast&) = delete;
 
   // `part` (screen points inside `monitor`, the stream's monitor) from a
-  // frame recorded after this call, scaled from the frame's own pixels.
-  // Throws Error, naming the reason, when no such frame comes within `limit`.
-  Image read(Rect monitor, Rect part, std::chrono::milliseconds limit);
+  // frame recorded after this call, scaled from the frame's own pixels;
+  // nullopt as soon as `stop` is requested. Throws Error, naming the reason,
+  // when no such frame comes within `limit`.
+  std::optional<Image> read(Rect monitor, Rect part, std::chrono::milliseconds limit, StopSignal* stop = nullptr);
 
   struct State;  // PipeWire's objects, in ScreenCast.cpp
 
@@ -46,12 +51,13 @@ class GnomeScreen {
  public:
   explicit GnomeScreen(MutterSession& session) : session_(session) {}
 
-  // One pixel; off every monitor: kInvalidColour. Throws Error naming the
-  // reason when the screen cannot be read.
-  Colour pixel(Point p);
-  // A screen rectangle, black off the monitors; nullopt when it is empty or
-  // on no monitor. Throws like pixel().
-  std::optional<Image> grab(Rect screen);
+  // One pixel; off every monitor, or `stop` requested meanwhile:
+  // kInvalidColour. Throws Error naming the reason when the screen cannot be
+  // read.
+  Colour pixel(Point p, StopSignal* stop);
+  // A screen rectangle, black off the monitors; nullopt when it is empty, on
+  // no monitor or `stop` was requested. Throws like pixel().
+  std::optional<Image> grab(Rect screen, StopSignal* stop);
 
  private:
   struct Monitor {
