@@ -30,6 +30,7 @@
 #include "model/Error.h"
 #include "model/Integer.h"
 #include "model/Json.h"
+#include "model/LineViews.h"
 #include "model/ScriptFile.h"
 #include "model/Version.h"
 #include "platform/LocalServices.h"
@@ -408,6 +409,28 @@ void OpenDesk(Desk& desk, bool dryRun) {
 #endif
 }
 
+// Lines of the range that name no action are played as nothing; say so
+// before the run, so a mistyped keyword is not a silent success.
+void WarnOfLinesThatDoNothing(const std::string& script, const std::vector<quenvale::model::ScriptLine>& lines,
+                              int first, int last) {
+  namespace m = quenvale::model;
+  for (int index = first; index <= last; ++index) {
+    const m::LineText line(lines[static_cast<std::size_t>(index)]);
+    const std::optional<m::NoAction> none = m::NamesNoAction(line);
+    if (!none) continue;
+    const std::string where = script + ":" + std::to_string(index + 1) + ": ";
+    if (*none == m::NoAction::UnknownKeyword) {
+      const std::string keyword = "'" + std::string(line.keyword()) + "'";
+      PrintError(where + Say(keyword + " names no action; the line does nothing",
+                             keyword + " không phải hành động nào; dòng này không làm gì"));
+    } else {
+      const std::string form = "'" + std::string(line[m::lvClass]) + "'";
+      PrintError(where + Say("COLOR PIXEL of no known form " + form + "; the line does nothing",
+                             "COLOR PIXEL không có dạng " + form + "; dòng này không làm gì"));
+    }
+  }
+}
+
 int PlayScript(const Options& options) {
   const PlayOptions& play = options.play;
   std::vector<quenvale::model::ScriptLine> lines = quenvale::model::LoadScriptFile(options.script);
@@ -420,6 +443,8 @@ int PlayScript(const Options& options) {
   }
   if (count == 0) return 0;
 
+  WarnOfLinesThatDoNothing(options.script, lines, play.firstLine > 0 ? play.firstLine - 1 : 0,
+                           play.lastLine > 0 ? play.lastLine - 1 : count - 1);
   platform::TerminationSignals signals;  // before any other thread exists
   Desk desk;
   OpenDesk(desk, play.dryRun);

@@ -1,5 +1,7 @@
 #include "model/LineViews.h"
 
+#include <algorithm>
+
 namespace quenvale::model {
 
 namespace {
@@ -196,6 +198,14 @@ std::optional<ColourForm> ColourFormOf(const LineText& line) noexcept {
   if (form == kColorCondition) return ColourForm::Condition;
   if (form == kColorCompare) return ColourForm::Compare;
   if (form == kColorWait) return ColourForm::Wait;
+  return std::nullopt;
+}
+
+std::optional<NoAction> NamesNoAction(const LineText& line) noexcept {
+  if (line.category() == kCategoryClick || line.category() == kCategorySend) return std::nullopt;
+  const std::string_view keyword = line.keyword();
+  if (std::find(kKeywords.begin(), kKeywords.end(), keyword) == kKeywords.end()) return NoAction::UnknownKeyword;
+  if (keyword == kColorPixel && !ColourFormOf(line)) return NoAction::UnknownColourForm;
   return std::nullopt;
 }
 

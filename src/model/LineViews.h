@@ -226,4 +226,12 @@ struct ColourWaitLine {
   bool operator==(const ColourWaitLine&) const = default;
 };
 
+// ---------------------------------------------------------------- lines that do nothing
+
+// A line is played as nothing at all when it names no action: its keyword is
+// none of kKeywords, or it is a COLOR PIXEL line of no known form. Such lines
+// stay valid (stored files may hold them); the player warns of them.
+enum class NoAction { UnknownKeyword, UnknownColourForm };
+std::optional<NoAction> NamesNoAction(const LineText& line) noexcept;
+
 }  // namespace quenvale::model

@@ -184,7 +184,8 @@ run_in() {
 
 case_dry_run_every_kind_of_line() {
   run_in "$plays" --dry-run --interval 0 every_kind.ini
-  expect_status 0; expect_out_file "$plays/every_kind.dryrun"; expect_err ""
+  expect_status 0; expect_out_file "$plays/every_kind.dryrun"
+  expect_err "quenvale-play: every_kind.ini:26: 'COPY WINDOW' names no action; the line does nothing"
 }
 case_dry_run_passes_range_and_interval() {
   run_in "$plays" --dry-run --repeat 2 --interval 7 --lines 6-7 every_kind.ini
@@ -216,6 +217,21 @@ case_empty_script_plays_nothing() {
   printf '\xef\xbb\xbf' >"$work/empty.ini"
   run --dry-run "$work/empty.ini"
   expect_status 0; expect_out_empty; expect_err ""
+}
+case_lines_that_name_no_action_are_warned_of() {
+  # Played as nothing (stored files keep working), but never silently.
+  { printf '\xef\xbb\xbf'
+    printf '1</>CLOSE WINDOW</>A</></></>1</></></></>Window</></>\r\n'
+    printf '2</>CLOSE WINDOWS</>B</></></>1</></></></>Window</></>\r\n'
+    printf '3</>COLOR PIXEL</>1, 1/0</>a.ini</></>1</></></>dk</>Window</></>\r\n'
+    printf '4</>CLOSE WINDOW</>C</></></>1</></></></>Window</></>\r\n'; } >"$work/typo.ini"
+  run --dry-run --interval 0 "$work/typo.ini"
+  expect_status 0
+  expect_err "quenvale-play: $work/typo.ini:2: 'CLOSE WINDOWS' names no action; the line does nothing
+quenvale-play: $work/typo.ini:3: COLOR PIXEL of no known form 'dk'; the line does nothing"
+  grep -q 'AU3_WinClose "A"' "$work/out" && grep -q 'AU3_WinClose "C"' "$work/out" || fail "the other lines: $(cat "$work/out")"
+  run --dry-run --lines 4-4 "$work/typo.ini"
+  expect_status 0; expect_err ""
 }
 case_interrupt_stops_an_endless_run() {
   # Each signal that ends a terminal session stops the run; SIGUSR1 from outside changes nothing.
@@ -253,7 +269,7 @@ case_closed_standard_descriptors() {
   # Closed descriptors take nothing that is opened later; a failure still exits at once.
   (cd "$plays" && "$program" --dry-run every_kind.ini >&- 2>"$work/err")
   status=$?
-  expect_status 0; expect_err ""
+  expect_status 0; expect_err "quenvale-play: every_kind.ini:26: 'COPY WINDOW' names no action; the line does nothing"
   "$program" --list "$work/missing.ini" >"$work/out" 2>&-
   status=$?
   expect_status 1; expect_out_empty

@@ -76,6 +76,26 @@ TEST(LineViews, AShortLineReadsItsMissingColumnsAsEmpty) {
   EXPECT_EQ(ColourFormOf(ColourWaitLine{}.columns()), ColourForm::Wait);
 }
 
+// A line the executor would play as nothing, whatever else it holds.
+TEST(LineViews, ALineNamesNoActionOnlyWhenNoKindTakesIt) {
+  const std::optional<NoAction> acts;
+  const struct {
+    Columns line;
+    std::optional<NoAction> expected;
+  } cases[] = {
+      {Cols({"CLOSE WINDOW", "Calc", "", "", "1", "", "", "", "Window", ""}), acts},
+      {Cols({"close window", "Calc", "", "", "1", "", "", "", "Window", ""}), NoAction::UnknownKeyword},
+      {Cols({"CLOSE WINDOW ", "Calc", "", "", "1", "", "", "", "Window", ""}), NoAction::UnknownKeyword},
+      {Cols({"", "", "", "", "", "", "", "", "", ""}), NoAction::UnknownKeyword},
+      // Click and Send lines never read their first column as a keyword.
+      {Cols({"FOO", "1", "2", "Chuột Trái", "1", "A", "", "", "Click", ""}), acts},
+      {Cols({"", "", "", "Bàn phím", "1", "A", "", "", "Send", ""}), acts},
+      {ColourWaitLine{}.columns(), acts},
+      {Cols({"COLOR PIXEL", "1, 1/0", "a.ini", "", "1", "", "", "dk", "Window", ""}), NoAction::UnknownColourForm},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesNoAction(c.line), c.expected) << c.line[0] << "|" << c.line[7];
+}
+
 TEST(LineViews, PointPixelAndPairTextsSplitAtTheirFirstSeparator) {
   EXPECT_EQ(PointText(-3, 40), "-3, 40");
   EXPECT_EQ(PixelText("1, 2", "255"), "1, 2/255");
