@@ -86,7 +86,7 @@ step "wayland tests (headless sway)" scripts/with-sway.sh ctest --test-dir build
 step "wayland tests (headless GNOME)" scripts/with-mutter.sh ctest --test-dir build -L '^wayland$' -R '^Gnome\.' \
   --output-on-failure --no-tests=ignore
 step "wayland tests (headless GNOME Shell, Quenvale's extension)" scripts/with-mutter.sh --shell ctest --test-dir build \
-  -L '^wayland$' -R '^GnomeShell\.' --output-on-failure --no-tests=ignore
+  -L '^wayland$' -R '^GnomeShell' --output-on-failure --no-tests=ignore
 step "package (.deb into a scratch root, validators)" bash scripts/package.sh --check
 step "sanitizer build (build-asan/)" build_asan
 if [[ ${summary[-1]} == ok* ]]; then

@@ -7,7 +7,8 @@
 # With --shell the compositor is GNOME Shell (gnome-shell, mutter inside)
 # with Quenvale's Shell extension enabled, from this tree; it gets a home,
 # settings and a system bus of its own (GNOME Shell needs one; an empty one
-# does), and the command QUENVALE_GNOME_SHELL=1.
+# does), and the command QUENVALE_GNOME_SHELL=1 and QUENVALE_SHELL_CONFIG (the
+# Shell's XDG_CONFIG_HOME: its settings, keyfile backend, and IBus's address).
 # The command gets WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, a private
 # XDG_RUNTIME_DIR, XDG_CURRENT_DESKTOP=GNOME, QUENVALE_MUTTER_PID (to take mutter
 # away) and no DISPLAY.
@@ -85,7 +86,7 @@ for _ in $(seq 1 400); do
   sleep 0.05
 done
 [[ -n $ready ]] || { echo "$0: ${shell:+gnome-shell}${shell:-mutter} failed to start:" >&2; cat "$work/mutter.log" >&2; exit 1; }
-[[ -z $shell ]] || export QUENVALE_GNOME_SHELL=1
+[[ -z $shell ]] || export QUENVALE_GNOME_SHELL=1 QUENVALE_SHELL_CONFIG=$work/home/.config
 
 export WAYLAND_DISPLAY=wayland-0
 export QUENVALE_MUTTER_LOG=$work/mutter.log QUENVALE_MUTTER_PID=$mutter_pid

@@ -44,6 +44,14 @@ const INTERFACE_XML = `
     <!-- Answers once the keys the Shell has taken so far have passed its
          input method (IBus answers each one later), or after a second. -->
     <method name="Flush"/>
+    <!-- Puts text into the focused field as the user's input method would
+         commit it, once the keys taken so far have passed the method; false
+         (nothing put) when no field of a program that takes text from an
+         input method has the focus. -->
+    <method name="CommitText">
+      <arg name="text" type="s" direction="in"/>
+      <arg name="done" type="b" direction="out"/>
+    </method>
     <!-- "minimize", "unminimize", "maximize", "restore" (neither). -->
     <method name="SetState">
       <arg name="id" type="t" direction="in"/>
@@ -70,6 +78,8 @@ const INTERFACE_XML = `
 // Keys the Shell has given IBus and IBus has not answered yet.
 let keysHeld = 0;
 const KEYS_LIMIT = 1000;
+// Longer than a frame of the Shell (60 Hz).
+const FRAME_MS = 20;
 let originalProcessKey = null;
 
 function countHeldKeys() {
@@ -186,18 +196,29 @@ class Service {
         this._keysAnswered(() => invocation.return_value(null));
     }
 
+    // Exact whatever the keyboard map and the user's input method (the
+    // method never sees the text, so Telex composes none of it), with no
+    // clipboard.
+    CommitTextAsync([text], invocation) {
+        this._keysAnswered(() => {
+            const done = Main.inputMethod.currentFocus !== null;
+            if (done)
+                Main.inputMethod.commit(text);
+            invocation.return_value(new GLib.Variant('(b)', [done]));
+        });
+    }
+
     // Calls `then` once the keys queued now have passed the input method,
-    // or after KEYS_LIMIT ms.
+    // or after KEYS_LIMIT ms. The Shell takes the keys it was given at its
+    // next frame (that is when IBus gets them): the count is read after
+    // FRAME_MS. A key IBus lets through is queued again when it answers:
+    // the low priority lets it reach the window first.
     _keysAnswered(then) {
-        GLib.idle_add(GLib.PRIORITY_LOW, () => {
-            if (keysHeld === 0) {
-                then();
-                return GLib.SOURCE_REMOVE;
-            }
-            const deadline = GLib.get_monotonic_time() + KEYS_LIMIT * 1000;
-            GLib.timeout_add(GLib.PRIORITY_DEFAULT, 5, () => {
-                if (keysHeld > 0 && GLib.get_monotonic_time() < deadline)
-                    return GLib.SOURCE_CONTINUE;
+        const deadline = GLib.get_monotonic_time() + KEYS_LIMIT * 1000;
+        GLib.timeout_add(GLib.PRIORITY_DEFAULT, FRAME_MS, () => {
+            if (keysHeld > 0 && GLib.get_monotonic_time() < deadline)
+                return GLib.SOURCE_CONTINUE;
+            GLib.idle_add(GLib.PRIORITY_LOW, () => {
                 then();
                 return GLib.SOURCE_REMOVE;
             });

@@ -8,7 +8,11 @@
 
 #include <sys/stat.h>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "Clients.h"
 #include "platform/wayland/MutterSession.h"
@@ -356,6 +360,121 @@ TEST_F(Gnome, AScreenReadWithoutFramesFailsNamingTheReason) {
   } else {
     ::unsetenv("PIPEWIRE_REMOTE");
   }
+}
+
+
+// Under GNOME Shell, which passes the keys of programs that take text from an
+// input method through IBus: the user's input sources as GNOME keeps them
+// (the Shell follows a change at once) and IBus's engine.
+class GnomeShellTyping : public Gnome {
+ protected:
+  void SetUp() override {
+    Gnome::SetUp();
+    if (IsSkipped()) return;
+    if (std::getenv("QUENVALE_SHELL_CONFIG") == nullptr) GTEST_SKIP() << "no GNOME Shell (run under scripts/with-mutter.sh --shell)";
+    if (std::system("command -v ibus >/dev/null && test -e /usr/share/ibus/component/unikey.xml") != 0) {
+      GTEST_SKIP() << "IBus with Unikey is not installed (ibus, ibus-unikey)";
+    }
+  }
+  void TearDown() override {
+    if (std::getenv("QUENVALE_SHELL_CONFIG") != nullptr) SetSources("[('xkb', 'us')]");
+  }
+  static bool SetSources(const std::string& sources) {
+    return std::system(("GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME=\"$QUENVALE_SHELL_CONFIG\" gsettings set "
+                        "org.gnome.desktop.input-sources sources \"" + sources + "\"").c_str()) == 0;
+  }
+  std::string engine() const {
+    const std::string file = path("engine");
+    std::system(("f=$(ls \"$QUENVALE_SHELL_CONFIG\"/ibus/bus/* | head -n 1); IBUS_ADDRESS=$(sed -n "
+                 "'s/^IBUS_ADDRESS=//p' \"$f\") ibus engine > '" + file + "' 2>&1").c_str());
+    std::string e = ReadFile(file);
+    while (!e.empty() && e.back() == '\n') e.pop_back();
+    return e;
+  }
+  // Keys as the user types them, through the same remote-desktop service.
+  static void ByHand(const std::vector<std::uint32_t>& syms) {
+    MutterSession hand({});
+    for (std::uint32_t sym : syms) {
+      hand.keysym(sym, true);
+      hand.keysym(sym, false);
+      hand.sync();
+      std::this_thread::sleep_for(40ms);
+    }
+  }
+};
+
+TEST_F(GnomeShellTyping, WithUnikeyTelexOnASendTypesExactlyAndTheInputMethodStaysAsTheUserHadIt) {
+  ASSERT_TRUE(SetSources("[('ibus', 'Unikey'), ('xkb', 'us')]"));
+  ASSERT_TRUE(WaitFor([&] { return engine() == "Unikey"; })) << engine();
+  auto b = OpenBackend();
+  // Telex would take the doubled letters ("đ â ê ô").
+  const std::string text = "address offset swiss dd aa ee oo ww " + kParagraph;
+  struct Case {
+    std::string name;
+    std::vector<std::string> argv, env;
+    bool lines;     // Enter adds a line
+    bool composes;  // takes text from the input method (Qt 6.4 has no text-input v3, which is all mutter offers)
+  };
+  const std::string out = path("out");
+  const std::vector<Case> cases = {
+      {"foot", {"foot", "--fullscreen", "sh", "-c", "stty -echo -icanon min 1; exec cat > '" + out + "'"}, {}, true, true},
+      {"GTK 4", {"/usr/bin/python3", QUENVALE_GTK_TEXT, "gtk text", out, "full"}, {}, true, true},
+      {"Qt 6", {QUENVALE_QT_TEXT, "qt text", out}, {"QT_QPA_PLATFORM=wayland"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(out.c_str());
+    start(*b, c.argv, [&] { return ReadFile(out); }, c.env);
+    std::string want = probe_;
+    for (int round = 0; round < 2; ++round) {  // cold and warm
+      ASSERT_EQ(b->automation().AU3_Send(text, 1), 1);
+      ASSERT_EQ(b->automation().AU3_Send("{ENTER}", 0), 1);
+      want += text + (c.lines ? "\n" : "");
+      WaitFor([&] { return ReadFile(out) == want; });
+      EXPECT_EQ(ReadFile(out), want);
+    }
+    // Telex as the user left it: "dd" typed by hand is "đ".
+    if (c.composes) {
+      ByHand({XKB_KEY_d, XKB_KEY_d, XKB_KEY_space});
+      EXPECT_TRUE(WaitFor([&] { return ReadFile(out) == want + "đ "; })) << ReadFile(out);
+    }
+    EXPECT_EQ(engine(), "Unikey");
+  }
+}
+
+TEST_F(GnomeShellTyping, ShortcutsArriveWithTheirModifiers) {
+  auto b = OpenBackend();
+  auto& a = b->automation();
+  const std::string f = path("keys");
+  foot(*b, f);
+  // Ctrl+A is byte 1 in a terminal; a held Shift types the keys after it.
+  ASSERT_EQ(a.AU3_Send("^a+aB{TAB 2}{SHIFTDOWN}xy{SHIFTUP}z ắ{ENTER}", 0), 1);
+  const std::string keys = probe_ + "\x01" "AB\t\tXYz ắ\n";
+  WaitFor([&] { return ReadFile(f) == keys; });
+  EXPECT_EQ(ReadFile(f), keys);
+}
+
+TEST_F(GnomeShell, KeysTypedJustBeforeAnActivationReachTheWindowThatHadTheFocus) {
+  auto b = OpenBackend();
+  auto& a = b->automation();
+  const std::string one = folder_.path("one"), two = folder_.path("two");
+  auto first = Foot("Một", one);
+  auto second = Foot("Hai", two);
+  ASSERT_EQ(a.AU3_WinWait("Một", "", 30000), 1);
+  ASSERT_EQ(a.AU3_WinWait("Hai", "", 30000), 1);
+  // No wait for the text to arrive: IBus still holds keys when the next activation comes.
+  std::string wantOne, wantTwo;
+  for (int round = 0; round < 10; ++round) {
+    ASSERT_EQ(a.AU3_WinActivate("Một", ""), 1);
+    ASSERT_EQ(a.AU3_Send("mot" + std::to_string(round) + "{ENTER}", 0), 1);
+    ASSERT_EQ(a.AU3_WinActivate("Hai", ""), 1);
+    ASSERT_EQ(a.AU3_Send("hai" + std::to_string(round) + "{ENTER}", 0), 1);
+    wantOne += "mot" + std::to_string(round) + "\n";
+    wantTwo += "hai" + std::to_string(round) + "\n";
+  }
+  WaitFor([&] { return ReadFile(one) == wantOne && ReadFile(two) == wantTwo; });
+  EXPECT_EQ(ReadFile(one), wantOne);
+  EXPECT_EQ(ReadFile(two), wantTwo);
 }
 
 }  // namespace

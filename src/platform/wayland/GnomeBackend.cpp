@@ -52,6 +52,9 @@ constexpr milliseconds kNewDeviceSettle{200};
 // to put what it read in place before the next key.
 constexpr milliseconds kPasteAnswer{600};
 constexpr milliseconds kPasteSettle{100};
+// Characters handed to GNOME Shell's input method at once (a Wayland
+// message holds at most 4 KiB; a Stop is seen between them).
+constexpr std::size_t kCommitChars = 200;
 // How long a window gets to take the focus, and after how long it is asked again.
 constexpr milliseconds kActivateLimit{2000};
 constexpr milliseconds kActivateAgain{250};
@@ -120,6 +123,11 @@ std::optional<std::string> Accelerator(KeyCombo combo, Modifiers extra) {
 }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool IsModifier(std::uint32_t sym) {
+  return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || sym == XKB_KEY_ISO_Level3_Shift ||
+         sym == XKB_KEY_Mode_switch;
+}
 
 std::string ModifierNames(Modifiers m) {
   std::string out;
@@ -547,15 +555,17 @@ class GnomeBackend final : public WaylandBackend,
         bool paste = false;
         std::size_t presses = 0;
         Presses scan(press);
-        for (bool in = true; in && plain(scan.stroke()); in = scan.next()) {
+        for (bool in = true; in && plain(scan.stroke()) && !(shell_ && presses == kCommitChars); in = scan.next()) {
           const char32_t cp = *CharacterOf(strokes[scan.stroke()]);
           utf8::Append(text, cp);
           if (!symbols_.count(KeysymOfChar(cp))) paste = true;
           ++presses;
         }
-        if (paste && !this->paste(text)) return false;
+        // A key held down ({SHIFTDOWN}) is for the keys that follow: they go as keys.
+        const bool committed = shell_ && nothingHeld() && commit(text);
+        if (!committed && paste && !this->paste(text)) return false;
         for (std::size_t i = 0; i < presses && more; ++i) {
-          if (!paste) {
+          if (!paste && !committed) {
             if (stopped()) return false;
             tap(KeysymOfChar(*CharacterOf(strokes[press.stroke()])), mod::None);
             if (!sent()) return false;
@@ -590,6 +600,10 @@ class GnomeBackend final : public WaylandBackend,
     }
 
     void key(std::uint32_t sym, bool down) {
+      // Under GNOME Shell a key reaches the program only once IBus has
+      // answered, with the modifiers as they are then: a modifier changes
+      // once the keys before it have passed.
+      if (shell_ && IsModifier(sym)) synced();
       std::lock_guard lock(b_.keysMutex_);
       b_.session_.keysym(sym, down);
       if (down) {
@@ -598,6 +612,11 @@ class GnomeBackend final : public WaylandBackend,
                  it != b_.heldKeys_.rend()) {
         b_.heldKeys_.erase(std::next(it).base());
       }
+    }
+
+    bool nothingHeld() {
+      std::lock_guard lock(b_.keysMutex_);
+      return b_.heldKeys_.empty();
     }
 
     void releaseHeld() {
@@ -668,6 +687,22 @@ class GnomeBackend final : public WaylandBackend,
           break;
         }
       }
+    }
+
+    // Puts `text` into the focused field through GNOME Shell's input method
+    // (the extension's), when one that takes text from it has the focus:
+    // exact whatever the keymap and the user's input method (Unikey's Telex
+    // never sees it), and no clipboard. False: typed otherwise.
+    bool commit(const std::string& text) {
+      if (!b_.session_.sync()) return false;
+      try {
+        if (!b_.extension_.commitText(text)) return false;
+      } catch (const Error&) {
+        shell_ = false;  // an extension older than this call
+        return false;
+      }
+      if (!b_.keyPace_.next(stop_)) stopped_ = true;
+      return true;
     }
 
     // Puts `text` on the clipboard and presses a key that pastes it, until

@@ -152,6 +152,12 @@ bool ShellExtension::setState(std::uint64_t id, const char* state) {
   return Done(reply.m);
 }
 
+bool ShellExtension::commitText(const std::string& text) {
+  Message reply;
+  call(&reply.m, "CommitText", "s", text.c_str());
+  return Done(reply.m);
+}
+
 bool ShellExtension::flush() {
   try {
     Message reply;

@@ -57,6 +57,12 @@ class ShellExtension {
   // (IBus, which answers each key later and lets the Shell fall behind a
   // fast typist), at most a second. False when the extension did not answer.
   bool flush();
+  // Puts text into the focused field through the Shell's input method once
+  // the keys sent before have passed it: exactly, whatever the keyboard map
+  // and the user's input method. False (nothing put) when no field of a
+  // program that takes text from an input method has the focus; throws
+  // Error when the extension does not answer (or is older than this call).
+  bool commitText(const std::string& text);
 
   // An accelerator as GTK writes it ("<Shift><Control>F6"); 0 when it is
   // taken or the extension is absent. The extension lets go of every grab
