@@ -38,9 +38,21 @@ export XDG_CURRENT_DESKTOP=GNOME
 unset DISPLAY WAYLAND_SOCKET WAYLAND_DISPLAY
 
 pids=()
+# mutter 43 headless can spin on SIGTERM with a remote-desktop session open:
+# what has not ended 3 s after it is killed outright.
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for _ in $(seq 60); do
+    local alive=
+    for pid in "${pids[@]}"; do
+      # An ended child stays a zombie until waited for: not alive.
+      [[ $(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1) == [^Z] ]] && alive=1
+    done
+    [[ -n $alive ]] || break
+    sleep 0.05
+  done
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -51,7 +63,7 @@ pids+=($!)
 for _ in $(seq 1 100); do [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]] && break; sleep 0.05; done
 wireplumber >"$work/wireplumber.log" 2>&1 &
 pids+=($!)
-compositor=(mutter --headless --wayland --no-x11 --virtual-monitor "$size")
+start_compositor=(mutter --headless --wayland --no-x11 --virtual-monitor "$size")
 if [[ -n $shell ]]; then
   # The extension as the package installs it (a system one), enabled in a
   # settings file of the shell's own; the user's settings stay untouched.
@@ -63,12 +75,12 @@ if [[ -n $shell ]]; then
   dbus-daemon --session --nofork --address="unix:path=$work/system_bus" >"$work/system_bus.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 100); do [[ -S $work/system_bus ]] && break; sleep 0.05; done
-  compositor=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" GSETTINGS_BACKEND=keyfile
+  start_compositor=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" GSETTINGS_BACKEND=keyfile
     XDG_DATA_DIRS="$work/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus" gnome-shell --headless --wayland --no-x11
     --virtual-monitor "$size")
 fi
-"${compositor[@]}" >"$work/mutter.log" 2>&1 &
+"${start_compositor[@]}" >"$work/mutter.log" 2>&1 &
 mutter_pid=$!
 pids=("$mutter_pid" "${pids[@]}")
 
